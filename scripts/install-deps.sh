@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Kestrine needs.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config python3
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  qcoro-qt6-dev nlohmann-json3-dev libboost-dev libssl-dev uuid-dev libicu-dev
+  libsecret-1-dev libxcb1-dev libxcb-xfixes0-dev libgl-dev
+  # QML modules the user interface loads
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+  qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtqml-workerscript
+  qml6-module-qtquick-dialogs qml6-module-qttest
+  # run time: fonts for Arabic and CJK texts
+  fonts-noto-core fonts-noto-cjk
+  # tests: display, namespaces, session bus, identity checks
+  xvfb xauth iproute2 dbus openssl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get -o DPkg::Lock::Timeout=300 update
+$SUDO apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "${missing[@]}"

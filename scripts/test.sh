@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds Kestrine with the address and undefined-behaviour sanitizers and runs every test.
+# Network tests create their own namespaces and need root (CI runs as root).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRINE_SANITIZE=ON
+cmake --build build-tests
+ctest --test-dir build-tests --output-on-failure --timeout 600 -j "$(nproc)"

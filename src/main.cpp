@@ -1,0 +1,24 @@
+#include "platform/TerminationSignals.h"
+#include "ui/ApplicationShell.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kestrine"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kestrine"));
+    // The tray keeps the program alive with no window shown.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+
+    kestrine::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &kestrine::TerminationSignals::terminationRequested, &app,
+                     [] { QCoreApplication::exit(0); });
+
+    kestrine::ApplicationShell shell(args);
+    shell.start();
+    return QApplication::exec();
+}

@@ -1,0 +1,98 @@
+#include "ApplicationShell.h"
+
+#include "FirstFrameJob.h"
+
+#include "core/Logging.h"
+#include "platform/PlatformInfo.h"
+
+#include <QCoreApplication>
+#include <QPixmapCache>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace kestrine {
+
+ApplicationShell::ApplicationShell(QStringList args, QObject *parent) : QObject(parent), m_args(std::move(args)) {}
+
+ApplicationShell::~ApplicationShell()
+{
+    // The window may still hold bindings into the container's notifiers: close it first.
+    if (m_window)
+        delete m_window.data();
+    m_container.reset();
+}
+
+void ApplicationShell::start()
+{
+    QTimer::singleShot(0, this, [this] { startUp(); });
+}
+
+QCoro::Task<> ApplicationShell::startUp()
+{
+    try {
+        m_container = co_await runStartupSequence(m_args, *this);
+        if (!m_container) {
+            QCoreApplication::exit(0);
+            co_return;
+        }
+        watchFirstFrame();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Kestrine could not start: %s\n", e.what());
+        QCoreApplication::exit(1);
+    }
+}
+
+QString ApplicationShell::appDataPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+PersistenceHooks ApplicationShell::persistenceHooks() { return {}; }
+
+QCoro::Task<> ApplicationShell::loadStartupLocales() { co_return; }
+
+QCoro::Task<bool> ApplicationShell::askRunningInstanceToShow(const PersistenceService &) { co_return false; }
+
+QCoro::Task<> ApplicationShell::initTray() { co_return; }
+
+void ApplicationShell::initWindow(PersistenceService &)
+{
+    m_engine.load(QUrl(QStringLiteral("qrc:/kestrine/qml/Main.qml")));
+    const auto roots = m_engine.rootObjects();
+    m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (!m_window)
+        throw std::runtime_error("The main window could not be created");
+}
+
+void ApplicationShell::showWindow()
+{
+    if (m_window->visibility() == QWindow::Minimized)
+        m_window->showNormal();
+    else
+        m_window->show();
+}
+
+void ApplicationShell::capImageCache(std::int64_t bytes) { QPixmapCache::setCacheLimit(static_cast<int>(bytes / 1024)); }
+
+QCoro::Task<DeviceInfo> ApplicationShell::readPlatformInfo() { co_return kestrine::readPlatformInfo(); }
+
+QCoro::Task<std::optional<DynamicColors>> ApplicationShell::loadDynamicColors() { co_return kestrine::loadDynamicColors(); }
+
+void ApplicationShell::watchFirstFrame()
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection] {
+        disconnect(*connection);
+        [](Container &container, std::shared_ptr<FirstFrameSteps> steps) -> QCoro::Task<> {
+            try {
+                co_await onHomeFirstFrame(container, steps);
+            } catch (const std::exception &e) {
+                loggers::init.warning(QStringLiteral("First-frame job failed"), QString::fromUtf8(e.what()));
+            }
+        }(*m_container, std::make_shared<FirstFrameJob>(m_window));
+    });
+}
+
+} // namespace kestrine

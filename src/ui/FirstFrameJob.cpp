@@ -1,0 +1,61 @@
+#include "FirstFrameJob.h"
+
+#include "core/Logging.h"
+
+namespace kestrine {
+
+namespace {
+void notBuiltYet(const char *step)
+{
+    loggers::init.fine(QStringLiteral("Start-up step not available in this build yet: %1").arg(QLatin1String(step)));
+}
+} // namespace
+
+// On Linux the window follows the toolkit's palette; there are no system bars to colour.
+void FirstFrameJob::applyThemeToSystem() {}
+
+QCoro::Task<> FirstFrameJob::requestHighRefreshRate() { co_return; }
+
+void FirstFrameJob::watchNetwork() { notBuiltYet("watch network"); }
+
+QCoro::Task<> FirstFrameJob::startServerFromSettings()
+{
+    notBuiltYet("start server");
+    co_return;
+}
+
+void FirstFrameJob::showErrorSnackbar(const QString &text)
+{
+    loggers::init.warning(QStringLiteral("Error shown to the user"), text);
+}
+
+// Only macOS asks the user for permission to capture the screen.
+QCoro::Task<> FirstFrameJob::ensureCaptureAccess() { co_return; }
+
+QCoro::Task<> FirstFrameJob::scanNearbyDevices(bool)
+{
+    notBuiltYet("scan nearby devices");
+    co_return;
+}
+
+QCoro::Task<> FirstFrameJob::applyAutostart(bool)
+{
+    notBuiltYet("autostart");
+    co_return;
+}
+
+QCoro::Task<> FirstFrameJob::purgeExpiredTrash()
+{
+    notBuiltYet("purge trash");
+    co_return;
+}
+
+void FirstFrameJob::installPowerHandler() { notBuiltYet("power events"); }
+
+void FirstFrameJob::markInitialised()
+{
+    if (m_window)
+        m_window->setProperty("initialised", true);
+}
+
+} // namespace kestrine

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/Startup.h"
+
+#include <QPointer>
+#include <QQuickWindow>
+
+namespace kestrine {
+
+// The first-frame steps as this build has them so far. Steps whose subsystems are not built yet
+// log that they are skipped, so a run shows exactly what did and did not happen.
+class FirstFrameJob : public FirstFrameSteps {
+public:
+    explicit FirstFrameJob(QQuickWindow *window) : m_window(window) {}
+
+    void applyThemeToSystem() override;
+    QCoro::Task<> requestHighRefreshRate() override;
+    void watchNetwork() override;
+    QCoro::Task<> startServerFromSettings() override;
+    bool isMounted() override { return !m_window.isNull(); }
+    void showErrorSnackbar(const QString &text) override;
+    QCoro::Task<> ensureCaptureAccess() override;
+    QCoro::Task<> scanNearbyDevices(bool skipSubnetScan) override;
+    QCoro::Task<> applyAutostart(bool enabled) override;
+    QCoro::Task<> purgeExpiredTrash() override;
+    void installPowerHandler() override;
+    void markInitialised() override;
+
+private:
+    QPointer<QQuickWindow> m_window;
+};
+
+} // namespace kestrine

@@ -1,0 +1,173 @@
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+ordered_json english()
+{
+    std::ifstream in(KESTRINE_EN_JSON);
+    return ordered_json::parse(in);
+}
+
+// Smallest German and Finnish files the checker must accept: English texts except the values it
+// pins for those locales. Finnish also leaves out the four errors it shows in English.
+const char *const validDe = R"j([
+  {"op": "replace", "path": "/languageName", "value": "Deutsch"},
+  {"op": "replace", "path": "/translationNotice/reviewed", "value": ""},
+  {"op": "replace", "path": "/translationNotice/noticeTitle", "value": "Übersetzt von GPT-4!"},
+  {"op": "replace", "path": "/deviceTypes/5", "value": "Unbekannt"},
+  {"op": "replace", "path": "/deviceTypes/6", "value": "Dieses Gerät"},
+  {"op": "replace", "path": "/messages/movedToTrash",
+   "value": {"one": "In den Papierkorb verschoben", "other": "({count}) In den Papierkorb verschoben"}}
+])j";
+
+const char *const validFi = R"j([
+  {"op": "replace", "path": "/languageName", "value": "Suomi"},
+  {"op": "replace", "path": "/translationNotice/noticeTitle", "value": "Suomentanut Aino Virtanen"},
+  {"op": "replace", "path": "/deviceTypes/5", "value": "Tuntematon"},
+  {"op": "replace", "path": "/deviceTypes/6", "value": "Tämä laite"},
+  {"op": "replace", "path": "/messages/movedToTrash",
+   "value": {"one": "Siirrettiin roskakoriin", "other": "{count} siirrettiin roskakoriin"}},
+  {"op": "replace", "path": "/messages/deletedPermanently/other", "value": "{count} poistettiin pysyvästi"},
+  {"op": "replace", "path": "/messages/restored/other", "value": "{count} palautettiin"},
+  {"op": "remove", "path": "/errors/unpaired"},
+  {"op": "remove", "path": "/errors/noCapturePermission"},
+  {"op": "remove", "path": "/errors/blockedByAnotherSession"},
+  {"op": "remove", "path": "/errors/offline"}
+])j";
+
+} // namespace
+
+class CheckTranslationsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void verdict_data();
+    void verdict();
+    void rejectsRepeatedKey();
+};
+
+void CheckTranslationsTest::verdict_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("base");  // "en", "de" or "fi": which valid file the patch starts from
+    QTest::addColumn<QString>("patch"); // JSON Patch applied to it
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("english as shipped") << "en.json" << "en" << "[]" << 0 << "ok";
+    QTest::newRow("german with every fixed value") << "de.json" << "de" << "[]" << 0 << "ok";
+    QTest::newRow("finnish without its four errors") << "fi.json" << "fi" << "[]" << 0 << "ok";
+    QTest::newRow("chinese tag with script") << "zh-Hans.json" << "de"
+        << R"j([{"op": "replace", "path": "/languageName", "value": "简体中文"},
+               {"op": "replace", "path": "/deviceTypes/5", "value": "未知"},
+               {"op": "replace", "path": "/deviceTypes/6", "value": "本设备"},
+               {"op": "replace", "path": "/messages/movedToTrash",
+                "value": {"one": "已移动到垃圾桶", "other": "({count}) 已移动到垃圾桶"}}])j"
+        << 0 << "ok";
+
+    QTest::newRow("missing key") << "en.json" << "en" << R"j([{"op": "remove", "path": "/common/ok"}])j" << 1
+                                 << "common.ok: missing";
+    QTest::newRow("missing error outside fi") << "de.json" << "de"
+                                              << R"j([{"op": "remove", "path": "/errors/offline"}])j" << 1
+                                              << "errors.offline: missing";
+    QTest::newRow("fi translating an inherited error") << "fi.json" << "fi"
+        << R"j([{"op": "add", "path": "/errors/offline", "value": "{name} ei ole yhteydessä"}])j" << 1
+        << "errors.offline: must be left out";
+    QTest::newRow("unknown key") << "en.json" << "en"
+                                 << R"j([{"op": "add", "path": "/common/okay", "value": "OK"}])j" << 1
+                                 << "common.okay: no such key";
+    QTest::newRow("lost placeholder") << "en.json" << "en"
+        << R"j([{"op": "replace", "path": "/errors/offline", "value": "Device is offline"}])j" << 1
+        << "errors.offline: placeholders";
+    QTest::newRow("misspelt placeholder") << "de.json" << "de"
+        << R"j([{"op": "replace", "path": "/gallery/selectedOf", "value": "{selected} von {totl} ausgewählt"}])j"
+        << 1 << "gallery.selectedOf: placeholders";
+    QTest::newRow("lost placeholder in a plural form") << "de.json" << "de"
+        << R"j([{"op": "replace", "path": "/gallery/filesSelected/one", "value": "Eine Datei"}])j" << 1
+        << "gallery.filesSelected.one: placeholders";
+    QTest::newRow("third plural form") << "en.json" << "en"
+        << R"j([{"op": "add", "path": "/messages/restored/few", "value": "({count}) Restored"}])j" << 1
+        << "only \"one\" and \"other\"";
+    QTest::newRow("plural turned into text") << "de.json" << "de"
+        << R"j([{"op": "replace", "path": "/messages/restored", "value": "Wiederhergestellt"}])j" << 1
+        << "messages.restored: a text, English has a plural";
+    QTest::newRow("lost line break") << "de.json" << "de"
+        << R"j([{"op": "replace", "path": "/confirm/resetWarning", "value": "WARNUNG: alles weg"}])j" << 1
+        << "confirm.resetWarning: 0 line breaks";
+    QTest::newRow("help without a point") << "de.json" << "de"
+        << R"j([{"op": "replace", "path": "/help/content",
+                "value": "1. **A**:\n\t- a\n\t- b\n2. **B**:\n\t- a\n\t- b\n\t- c\n\t- d\n3. **C**:\n\t- a\n\t- b\n\t- c\n\t- d\n4. **D**:\n\t- a\n\n\t- b"}])j"
+        << 1 << "line 16 is neither";
+    QTest::newRow("changed app title") << "en.json" << "en"
+        << R"j([{"op": "replace", "path": "/appTitle", "value": "Kestrel"}])j" << 1 << "appTitle: must be";
+    QTest::newRow("reviewed marker set where it must be empty") << "de.json" << "de"
+        << R"j([{"op": "replace", "path": "/translationNotice/reviewed", "value": "Ja"}])j" << 1
+        << "translationNotice.reviewed: must be ''";
+    QTest::newRow("reviewed marker left out") << "de.json" << "de"
+        << R"j([{"op": "remove", "path": "/translationNotice/reviewed"}])j" << 1
+        << "translationNotice.reviewed: missing";
+    QTest::newRow("changed device type") << "de.json" << "de"
+        << R"j([{"op": "replace", "path": "/deviceTypes/3", "value": "Fenster"}])j" << 1 << "deviceTypes: must be";
+    QTest::newRow("count moved in a trash message") << "de.json" << "de"
+        << R"j([{"op": "replace", "path": "/messages/restored/other", "value": "Wiederhergestellt ({count})"}])j"
+        << 1 << "messages.restored: the other form puts its count";
+    QTest::newRow("untranslated notice title") << "de.json" << "de"
+        << R"j([{"op": "replace", "path": "/translationNotice/noticeTitle", "value": "Translated by GPT-4!"}])j"
+        << 1 << "keep \"GPT-4\"";
+    QTest::newRow("edit button differs from the edit dialog") << "de.json" << "de"
+        << R"j([{"op": "replace", "path": "/pairingRequest/editName", "value": "Bearbeiten"}])j" << 1
+        << "pairingRequest.editName: must equal editDevice.title";
+    QTest::newRow("file named after no locale") << "xx.json" << "en" << "[]" << 1 << "names no locale";
+}
+
+void CheckTranslationsTest::verdict()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, base);
+    QFETCH(QString, patch);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    ordered_json document = english();
+    if (base == QLatin1String("de"))
+        document = document.patch(ordered_json::parse(validDe));
+    else if (base == QLatin1String("fi"))
+        document = document.patch(ordered_json::parse(validFi));
+    document = document.patch(ordered_json::parse(patch.toStdString()));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(fileName);
+    std::ofstream(path.toStdString()) << document.dump(2);
+
+    QProcess checker;
+    checker.start(QStringLiteral(KESTRINE_PYTHON), {QStringLiteral(KESTRINE_CHECKER),
+                                                     QStringLiteral(KESTRINE_EN_JSON), path});
+    QVERIFY(checker.waitForFinished(30000));
+    const QString output = QString::fromUtf8(checker.readAllStandardOutput());
+    QVERIFY2(output.contains(message), qPrintable(output));
+    QCOMPARE(checker.exitCode(), exitCode);
+}
+
+void CheckTranslationsTest::rejectsRepeatedKey()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("en.json"));
+    std::ofstream(path.toStdString()) << R"({"appTitle": "Kestrine", "appTitle": "Kestrine"})";
+    QProcess checker;
+    checker.start(QStringLiteral(KESTRINE_PYTHON), {QStringLiteral(KESTRINE_CHECKER),
+                                                     QStringLiteral(KESTRINE_EN_JSON), path});
+    QVERIFY(checker.waitForFinished(30000));
+    QVERIFY(QString::fromUtf8(checker.readAllStandardOutput()).contains(QLatin1String("given twice")));
+    QCOMPARE(checker.exitCode(), 1);
+}
+
+QTEST_GUILESS_MAIN(CheckTranslationsTest)
+#include "tst_check_translations.moc"

@@ -5,7 +5,6 @@
 #include "core/Logging.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QPointer>
 
 #include <qcoro/qcorosignal.h>
@@ -16,14 +15,7 @@ namespace {
 
 constexpr Logger log{"Translations"};
 
-class SystemLocaleSource : public DeviceLocaleSource {
-public:
-    QStringList preferredLocales() const override { return QLocale::system().uiLanguages(); }
-};
-
 } // namespace
-
-std::shared_ptr<DeviceLocaleSource> systemLocaleSource() { return std::make_shared<SystemLocaleSource>(); }
 
 LocaleSettings::LocaleSettings(TextUnitLoader loader, std::shared_ptr<DeviceLocaleSource> device, QObject *parent)
     : QObject(parent), m_loader(std::move(loader)), m_device(std::move(device)), m_english(bundledEnglishTexts())

@@ -1,0 +1,288 @@
+#include "TextFixtures.h"
+
+#include "i18n/AppLocaleUtils.h"
+#include "i18n/LanguageFiles.h"
+#include "i18n/TranslationProvider.h"
+
+#include "core/Logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kestrine;
+using namespace kestrine::testing;
+
+Q_DECLARE_METATYPE(kestrine::AppLocale)
+
+namespace {
+
+struct Fixture {
+    CountingLoader files;
+    std::shared_ptr<FakeDeviceLocales> device = std::make_shared<FakeDeviceLocales>();
+    LocaleSettings settings{files.loader(), device};
+};
+
+} // namespace
+
+class LocaleSettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void onlyEnglishAtCreation();
+    void startupChoice_data();
+    void startupChoice();
+    void overlappingLoadsReadTheFileOnce();
+    void failedLoadFailsEveryWaiterAndEnglishStays();
+    void setLocaleSwitchesTheCurrentTree();
+    void deviceChangesAreFollowedOnlyWhileListening();
+    void startupRulesLoadAllButGerman();
+    void startupSkipsALocaleThatFailsToLoad();
+    void newPluralRuleLeavesHandedOutTreesAlone();
+    void preloadLoadsEveryLocaleInOrder();
+    void everyShippedLanguageFileLoads();
+    void providerRepublishesOnSwitch();
+    void translationsOfNeedsAProvider();
+};
+
+void LocaleSettingsTest::onlyEnglishAtCreation()
+{
+    Fixture f;
+    for (AppLocale locale : allLocales())
+        QCOMPARE(f.settings.isLoaded(locale), locale == AppLocale::en);
+    QCOMPARE(f.settings.currentLocale(), AppLocale::en);
+    QCOMPARE(f.settings.listensToDeviceLocale(), false);
+    QCOMPARE(f.settings.currentTranslations()->locale(), AppLocale::en);
+    QCOMPARE(f.files.parses->size(), 0u);
+}
+
+void LocaleSettingsTest::startupChoice_data()
+{
+    QTest::addColumn<QString>("storedTag"); // empty: no preference stored
+    QTest::addColumn<QStringList>("deviceLocales");
+    QTest::addColumn<AppLocale>("expected");
+    QTest::addColumn<bool>("followsDevice");
+
+    const QStringList german{"de-DE"};
+    QTest::newRow("stored tag") << "zh-Hant" << german << AppLocale::zhHant << false;
+    QTest::newRow("stored underscore tag") << "zh_Hant" << german << AppLocale::zhHant << false;
+    QTest::newRow("stored unknown language") << "xx" << german << AppLocale::en << false;
+    QTest::newRow("stored upper case") << "EN" << german << AppLocale::en << false;
+    QTest::newRow("device locale") << "" << german << AppLocale::de << true;
+    QTest::newRow("device posix locale") << "" << QStringList{"de_DE.UTF-8"} << AppLocale::de << true;
+    QTest::newRow("device old code") << "" << QStringList{"in-ID"} << AppLocale::id << true;
+    QTest::newRow("device chinese with region") << "" << QStringList{"zh-Hant-TW"} << AppLocale::zhHans << true;
+    QTest::newRow("device hebrew") << "" << QStringList{"he-IL", "de"} << AppLocale::en << true;
+    QTest::newRow("device without locales") << "" << QStringList{} << AppLocale::en << true;
+}
+
+void LocaleSettingsTest::startupChoice()
+{
+    QFETCH(QString, storedTag);
+    QFETCH(QStringList, deviceLocales);
+    QFETCH(AppLocale, expected);
+    QFETCH(bool, followsDevice);
+    Fixture f;
+    f.device->locales = deviceLocales;
+    const AppLocale chosen = storedTag.isEmpty() ? await(f.settings.useDeviceLocale())
+                                                 : await(f.settings.setLocaleRaw(storedTag));
+    QCOMPARE(chosen, expected);
+    QCOMPARE(f.settings.currentLocale(), expected);
+    QCOMPARE(f.settings.currentTranslations()->locale(), expected);
+    QCOMPARE(f.settings.listensToDeviceLocale(), followsDevice);
+}
+
+void LocaleSettingsTest::overlappingLoadsReadTheFileOnce()
+{
+    Fixture f;
+    auto first = f.settings.loadLocaleTexts(AppLocale::de);
+    auto second = f.settings.setLocale(AppLocale::de);
+    QVERIFY(f.settings.isLoading(AppLocale::de));
+    QVERIFY(!f.settings.isLoaded(AppLocale::de));
+    await(std::move(first));
+    QCOMPARE(await(std::move(second)), AppLocale::de);
+    QCOMPARE(f.files.parsesOf(AppLocale::de), 1);
+    QCOMPARE(f.settings.currentTranslations()->gallery().trash(), QStringLiteral("Papierkorb"));
+    await(f.settings.loadLocaleTexts(AppLocale::de));
+    QCOMPARE(f.files.parsesOf(AppLocale::de), 1);
+}
+
+void LocaleSettingsTest::failedLoadFailsEveryWaiterAndEnglishStays()
+{
+    Fixture f;
+    f.files.failing->insert(AppLocale::de);
+    auto first = f.settings.setLocale(AppLocale::de);
+    auto second = f.settings.loadLocaleTexts(AppLocale::de);
+    QVERIFY_THROWS_EXCEPTION(TextLoadError, await(std::move(first)));
+    QVERIFY_THROWS_EXCEPTION(TextLoadError, await(std::move(second)));
+    QCOMPARE(f.files.parsesOf(AppLocale::de), 1);
+    QVERIFY(!f.settings.isLoading(AppLocale::de));
+    QCOMPARE(f.settings.currentLocale(), AppLocale::en);
+    QCOMPARE(f.settings.currentTranslations()->gallery().trash(), QStringLiteral("Trash"));
+
+    // A later attempt reads the file again rather than remembering the failure.
+    f.files.failing->clear();
+    await(f.settings.setLocale(AppLocale::de));
+    QCOMPARE(f.settings.currentTranslations()->gallery().trash(), QStringLiteral("Papierkorb"));
+}
+
+void LocaleSettingsTest::setLocaleSwitchesTheCurrentTree()
+{
+    Fixture f;
+    QSignalSpy changes(&f.settings, &LocaleSettings::currentLocaleChanged);
+    await(f.settings.setLocale(AppLocale::de));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(f.settings.currentTranslations()->errors().offline(QStringLiteral("Büro")), QStringLiteral("Büro ist offline"));
+    // Keys the file leaves out show in English.
+    QCOMPARE(f.settings.currentTranslations()->gallery().all(), QStringLiteral("All"));
+    await(f.settings.setLocale(AppLocale::de));
+    QCOMPARE(changes.size(), 1);
+}
+
+void LocaleSettingsTest::deviceChangesAreFollowedOnlyWhileListening()
+{
+    Fixture f;
+    f.device->locales = {QStringLiteral("fr-FR")};
+    await(f.settings.useDeviceLocale());
+    QCOMPARE(f.settings.currentLocale(), AppLocale::fr);
+
+    f.device->change({QStringLiteral("de_DE.UTF-8")});
+    QTRY_COMPARE(f.settings.currentLocale(), AppLocale::de);
+    QVERIFY(f.settings.listensToDeviceLocale());
+
+    f.device->change({});
+    QTRY_COMPARE(f.settings.currentLocale(), AppLocale::en);
+    QVERIFY(f.settings.listensToDeviceLocale());
+
+    await(f.settings.setLocale(AppLocale::ja));
+    QVERIFY(!f.settings.listensToDeviceLocale());
+    f.device->change({QStringLiteral("fr-FR")});
+    QTest::qWait(20);
+    QCOMPARE(f.settings.currentLocale(), AppLocale::ja);
+    QVERIFY(!f.settings.isLoading(AppLocale::fr));
+
+    await(f.settings.useDeviceLocale());
+    QCOMPARE(f.settings.currentLocale(), AppLocale::fr);
+    f.device->change({QStringLiteral("in-ID")});
+    QTRY_COMPARE(f.settings.currentLocale(), AppLocale::id);
+}
+
+void LocaleSettingsTest::startupRulesLoadAllButGerman()
+{
+    Fixture f;
+    await(installStartupPluralRules(f.settings));
+    for (AppLocale locale : allLocales()) {
+        const bool expected = locale != AppLocale::de;
+        QCOMPARE(f.settings.isLoaded(locale), expected);
+        if (locale == AppLocale::en || locale == AppLocale::de)
+            QCOMPARE(f.files.parsesOf(locale), 0);
+        else
+            QCOMPARE(f.files.parsesOf(locale), 1);
+        if (locale != AppLocale::en && expected)
+            QVERIFY(f.settings.loadedTranslations(locale)->metadata().cardinalResolver.has_value());
+    }
+    QVERIFY(!f.settings.loadedTranslations(AppLocale::en)->metadata().cardinalResolver);
+}
+
+void LocaleSettingsTest::startupSkipsALocaleThatFailsToLoad()
+{
+    Fixture f;
+    f.files.failing->insert(AppLocale::fr);
+    QStringList warnings;
+    const auto previous = logging::setListener([&](const LogRecord &record) { warnings << record.message; });
+    await(installStartupPluralRules(f.settings));
+    logging::setListener(previous);
+    QVERIFY(!f.settings.isLoaded(AppLocale::fr));
+    QVERIFY(f.settings.isLoaded(AppLocale::zhHant));
+    QCOMPARE(warnings, QStringList{QStringLiteral("Loading the fr texts failed")});
+}
+
+void LocaleSettingsTest::newPluralRuleLeavesHandedOutTreesAlone()
+{
+    Fixture f;
+    await(f.settings.setLocale(AppLocale::ru));
+    const auto before = f.settings.currentTranslations();
+    const PluralResolver shout = [](int, const PluralForms &) { return QStringLiteral("rule"); };
+    await(f.settings.setPluralResolver(AppLocale::ru, shout));
+    QCOMPARE(before->messages().movedToTrash(3), QStringLiteral("Перемещено в Корзину (3)"));
+    QCOMPARE(f.settings.currentTranslations()->messages().movedToTrash(3), QStringLiteral("rule"));
+    QCOMPARE(f.files.parsesOf(AppLocale::ru), 1);
+}
+
+void LocaleSettingsTest::preloadLoadsEveryLocaleInOrder()
+{
+    Fixture f;
+    QList<AppLocale> order;
+    connect(&f.settings, &LocaleSettings::loadSettled, this, [&](AppLocale locale) { order << locale; });
+    await(f.settings.preloadTranslations());
+    const auto locales = allLocales();
+    const QList<AppLocale> expected(locales.begin() + 1, locales.end()); // en is there from the start
+    QCOMPARE(order, expected);
+    for (AppLocale locale : allLocales())
+        QVERIFY(f.settings.isLoaded(locale));
+}
+
+void LocaleSettingsTest::everyShippedLanguageFileLoads()
+{
+    const QStringList files = QDir(QStringLiteral(":/assets/i18n")).entryList();
+    QVERIFY(files.contains(QStringLiteral("en.json")));
+    for (const QString &file : files) {
+        const auto locale = appLocaleFromTag(file.chopped(5));
+        QVERIFY2(file.endsWith(QLatin1String(".json")) && locale, qPrintable(file));
+        QStringList warnings;
+        const auto previous = logging::setListener([&](const LogRecord &record) { warnings << record.message; });
+        const auto texts = await(loadBundledTexts(*locale));
+        logging::setListener(previous);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        QVERIFY(texts->has(TextKey::languageName));
+    }
+
+    // The real settings read them through the same path.
+    LocaleSettings settings;
+    for (const QString &file : files)
+        await(settings.loadLocaleTexts(*appLocaleFromTag(file.chopped(5))));
+}
+
+void LocaleSettingsTest::providerRepublishesOnSwitch()
+{
+    Fixture f;
+    TranslationProvider provider(f.settings);
+    QSignalSpy published(&provider, &TranslationProvider::translationsChanged);
+    QCOMPARE(provider.tr().value("gallery").toMap().value("trash").toString(), QStringLiteral("Trash"));
+    await(f.settings.setLocale(AppLocale::de));
+    QTRY_COMPARE(published.size(), 1);
+    QCOMPARE(provider.tr().value("gallery").toMap().value("trash").toString(), QStringLiteral("Papierkorb"));
+    QCOMPARE(provider.translations()->locale(), AppLocale::de);
+    QCOMPARE(provider.currentLocaleTag(), QStringLiteral("de"));
+    const QVariantMap forms = provider.tr().value("messages").toMap().value("movedToTrash").toMap();
+    QCOMPARE(provider.plural(forms, 1), QStringLiteral("In den Papierkorb verschoben"));
+    QCOMPARE(provider.plural(forms, 21), QStringLiteral("(21) In den Papierkorb verschoben"));
+    const QString offline = provider.tr().value("errors").toMap().value("offline").toString();
+    QCOMPARE(provider.format(offline, {{"name", "{code}"}}), QStringLiteral("{code} ist offline"));
+}
+
+void LocaleSettingsTest::translationsOfNeedsAProvider()
+{
+    Fixture f;
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nItem {}", QUrl());
+    std::unique_ptr<QObject> element(component.create());
+    QVERIFY2(element, qPrintable(component.errorString()));
+    try {
+        translationsOf(element.get());
+        QFAIL("no provider, yet a tree");
+    } catch (const std::logic_error &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Please wrap your app with \"TranslationProvider\"."));
+    }
+
+    TranslationProvider provider(f.settings);
+    provider.install(engine);
+    std::unique_ptr<QObject> wrapped(component.create());
+    QCOMPARE(translationsOf(wrapped.get()), provider.translations());
+}
+
+QTEST_GUILESS_MAIN(LocaleSettingsTest)
+#include "tst_locale_settings.moc"

@@ -3,6 +3,8 @@
 #include "FirstFrameJob.h"
 
 #include "core/Logging.h"
+#include "i18n/StartupLocale.h"
+#include "i18n/TranslationProvider.h"
 #include "platform/PlatformInfo.h"
 
 #include <QCoreApplication>
@@ -49,9 +51,19 @@ QString ApplicationShell::appDataPath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-PersistenceHooks ApplicationShell::persistenceHooks() { return {}; }
+PersistenceHooks ApplicationShell::persistenceHooks()
+{
+    PersistenceHooks hooks;
+    installLocaleHooks(hooks, LocaleSettings::instance());
+    return hooks;
+}
 
-QCoro::Task<> ApplicationShell::loadStartupLocales() { co_return; }
+QCoro::Task<> ApplicationShell::loadStartupLocales()
+{
+    // Every screen reads its texts through the provider, so it is in place before the window loads.
+    (new TranslationProvider(LocaleSettings::instance(), this))->install(m_engine);
+    co_await installStartupPluralRules(LocaleSettings::instance());
+}
 
 QCoro::Task<bool> ApplicationShell::askRunningInstanceToShow(const PersistenceService &) { co_return false; }
 

@@ -2,6 +2,7 @@
 
 #include "i18n/AppLocaleUtils.h"
 #include "i18n/LanguageFiles.h"
+#include "i18n/StartupLocale.h"
 #include "i18n/TranslationProvider.h"
 
 #include "core/Logging.h"
@@ -11,6 +12,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kestrine;
@@ -34,6 +36,7 @@ private slots:
     void onlyEnglishAtCreation();
     void startupChoice_data();
     void startupChoice();
+    void startupAppliesTheStoredPreference();
     void overlappingLoadsReadTheFileOnce();
     void failedLoadFailsEveryWaiterAndEnglishStays();
     void setLocaleSwitchesTheCurrentTree();
@@ -92,6 +95,26 @@ void LocaleSettingsTest::startupChoice()
     QCOMPARE(f.settings.currentLocale(), expected);
     QCOMPARE(f.settings.currentTranslations()->locale(), expected);
     QCOMPARE(f.settings.listensToDeviceLocale(), followsDevice);
+}
+
+void LocaleSettingsTest::startupAppliesTheStoredPreference()
+{
+    QTemporaryDir appData;
+    Fixture f;
+    f.device->locales = {QStringLiteral("de_DE.UTF-8")};
+    PersistenceHooks hooks;
+    installLocaleHooks(hooks, f.settings);
+
+    // First run: nothing stored, the device decides and is followed.
+    auto persistence = initPersistence(appData.path(), hooks);
+    QTRY_COMPARE(f.settings.currentLocale(), AppLocale::de);
+    QVERIFY(f.settings.listensToDeviceLocale());
+
+    // The loose form of a stored tag still names its locale.
+    persistence->writeLocalePreference(QStringLiteral("zh_Hant"));
+    persistence = initPersistence(appData.path(), hooks);
+    QTRY_COMPARE(f.settings.currentLocale(), AppLocale::zhHant);
+    QVERIFY(!f.settings.listensToDeviceLocale());
 }
 
 void LocaleSettingsTest::overlappingLoadsReadTheFileOnce()

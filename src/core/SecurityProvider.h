@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Container.h"
+#include "Records.h"
+
+namespace kestrine {
+
+class KeyProtector;
+
+// Start-up override: the protection of the private key chosen at start-up (chooseKeyProtector).
+extern const Provider<KeyProtector> keyProtectorProvider;
+
+// This device's identity (Part 1.104). A redux notifier without actions: it never changes during
+// a run. Its initial state is readSecurityContext(persistence, key protector).
+class SecurityNotifier : public ReduxNotifier<StoredSecurityContext> {
+    Q_OBJECT
+public:
+    SecurityNotifier(Container &container, StoredSecurityContext initial)
+        : ReduxNotifier<StoredSecurityContext>(container, std::move(initial))
+    {
+    }
+};
+
+extern const Provider<SecurityNotifier> securityProvider;
+
+} // namespace kestrine

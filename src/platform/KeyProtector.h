@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace kestrine {
+
+// A stored key that cannot be unprotected, or a protection that failed. Its text never carries the
+// key, the wrapping key or the stored blob.
+class KeyProtectionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Protects the private key's PEM body for the signed-in user (design §1). The interface is
+// header-only so that the core can use it without linking the platform layer.
+class KeyProtector {
+public:
+    virtual ~KeyProtector() = default;
+
+    // "k1:" + base64(nonce ‖ AES-256-GCM ciphertext ‖ tag), a fresh random 12-byte nonce per call.
+    virtual QString protect(const QString &plainBody) = 0;
+    // The plain body. A text without the "k1:" prefix is a legacy plain body and comes back as it
+    // is (the caller writes it back protected). Throws KeyProtectionError when it cannot be
+    // unprotected (another user's or machine's blob, tampered or damaged text).
+    virtual QString unprotect(const QString &stored) = 0;
+    // Which protection this is, for log lines ("Secret Service", "wrapping-key file").
+    virtual QString name() const = 0;
+
+    static bool isProtected(const QString &stored) { return stored.startsWith(QLatin1String("k1:")); }
+};
+
+// The "k1:" format over a 32-byte wrapping key that a subclass supplies.
+class WrappingKeyProtector : public KeyProtector {
+public:
+    ~WrappingKeyProtector() override;
+    QString protect(const QString &plainBody) override;
+    QString unprotect(const QString &stored) override;
+
+protected:
+    // The 32-byte AES-256 key; throws KeyProtectionError when it cannot be had.
+    virtual QByteArray wrappingKey() = 0;
+};
+
+// A wrapping key held in memory, handed in by the caller (tests, and the Secret Service protector).
+class FixedKeyProtector : public WrappingKeyProtector {
+public:
+    FixedKeyProtector(QByteArray wrappingKey, QString name);
+    ~FixedKeyProtector() override;
+    QString name() const override { return m_name; }
+
+protected:
+    QByteArray wrappingKey() override { return m_key; }
+
+private:
+    QByteArray m_key;
+    QString m_name;
+};
+
+// 32 random bytes from OpenSSL's DRBG.
+QByteArray randomWrappingKey();
+
+// The file beside the preferences that holds the fallback wrapping key.
+QString wrappingKeyFilePath(const QString &appDataPath);
+
+// How the protector is chosen at start-up; tests replace the Secret Service probe.
+struct KeyProtectorChoice {
+    // Returns the Secret Service protector, or null when no Secret Service answers (or it fails).
+    std::function<std::shared_ptr<KeyProtector>()> trySecretService;
+};
+
+// The real probe: the Secret Service on the session bus through libsecret.
+KeyProtectorChoice defaultKeyProtectorChoice();
+
+// The Secret Service when one answers, else the 0600 wrapping-key file beside the preferences
+// (logged once at WARNING as file-permission protection only).
+std::shared_ptr<KeyProtector> chooseKeyProtector(const QString &appDataPath,
+                                                 const KeyProtectorChoice &choice = defaultKeyProtectorChoice());
+
+} // namespace kestrine

@@ -12,6 +12,8 @@
 
 namespace kestrine {
 
+class KeyProtector;
+
 namespace prefkeys {
 inline const QString alias = QStringLiteral("alias");
 inline const QString port = QStringLiteral("port");
@@ -138,6 +140,9 @@ struct PersistenceHooks {
     std::function<void()> useDeviceLocale;
     // Makes "key", "cert" and "fingerprint" when any of them is missing or unusable.
     std::function<void(PersistenceService &)> ensureIdentity;
+    // The protection of the private key that ensureIdentity used; start-up hands it to the
+    // container (keyProtectorProvider).
+    std::shared_ptr<KeyProtector> keyProtector;
 };
 
 // Opens "<appDataPath>/preferences.json" and fills what a first run lacks.

@@ -2,6 +2,7 @@
 
 #include "CoreProviders.h"
 #include "Logging.h"
+#include "SecurityProvider.h"
 #include "Timings.h"
 
 #include <QDir>
@@ -25,8 +26,8 @@ QCoro::Task<std::unique_ptr<Container>> runStartupSequence(QStringList args, Sta
     logging::setRootLevel(logging::levelFromArgs(args));
     // The FileDto codec is bound at compile time (RecordCodec<FileDto>), so nothing is registered here.
 
-    std::shared_ptr<PersistenceService> persistence =
-        initPersistence(services.appDataPath(), services.persistenceHooks());
+    const PersistenceHooks hooks = services.persistenceHooks();
+    std::shared_ptr<PersistenceService> persistence = initPersistence(services.appDataPath(), hooks);
 
     co_await services.loadStartupLocales();
 
@@ -53,6 +54,8 @@ QCoro::Task<std::unique_ptr<Container>> runStartupSequence(QStringList args, Sta
 
     auto container = std::make_unique<Container>();
     container->overrideWith(persistenceProvider, persistence);
+    if (hooks.keyProtector)
+        container->overrideWith(keyProtectorProvider, hooks.keyProtector);
     container->overrideWith(deviceRawInfoProvider, std::make_shared<DeviceInfo>(co_await services.readPlatformInfo()));
     container->overrideWith(argsProvider, std::make_shared<QStringList>(args));
     container->overrideWith(dynamicColorsProvider,

@@ -2,9 +2,11 @@
 
 #include "FirstFrameJob.h"
 
+#include "core/Identity.h"
 #include "core/Logging.h"
 #include "i18n/StartupLocale.h"
 #include "i18n/TranslationProvider.h"
+#include "platform/KeyProtector.h"
 #include "platform/PlatformInfo.h"
 
 #include <QCoreApplication>
@@ -55,6 +57,8 @@ PersistenceHooks ApplicationShell::persistenceHooks()
 {
     PersistenceHooks hooks;
     installLocaleHooks(hooks, LocaleSettings::instance());
+    hooks.keyProtector = chooseKeyProtector(appDataPath());
+    hooks.ensureIdentity = [protector = hooks.keyProtector](PersistenceService &p) { ensureIdentity(p, *protector); };
     return hooks;
 }
 

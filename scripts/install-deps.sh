@@ -15,8 +15,8 @@ packages=(
   qml6-module-qtquick-dialogs qml6-module-qttest
   # run time: fonts for Arabic and CJK texts
   fonts-noto-core fonts-noto-cjk
-  # tests: display, namespaces, session bus, identity checks
-  xvfb xauth iproute2 dbus openssl
+  # tests: display, namespaces, session bus, identity checks, a private Secret Service
+  xvfb xauth iproute2 dbus openssl gnome-keyring
 )
 
 missing=()

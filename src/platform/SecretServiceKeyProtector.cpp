@@ -102,6 +102,15 @@ QByteArray decodeStoredKey(const gchar *text)
 std::shared_ptr<KeyProtector> trySecretServiceKeyProtector(QString *reasonOut)
 {
     QString reason;
+    // The wrapping key is kept in memory: libsecret's bus connection is not needed afterwards.
+    struct Disconnect {
+        bool used = false;
+        ~Disconnect()
+        {
+            if (used)
+                secret_service_disconnect();
+        }
+    } disconnect;
     const auto give = [&](const QString &why) -> std::shared_ptr<KeyProtector> {
         if (reasonOut)
             *reasonOut = why;
@@ -112,6 +121,7 @@ std::shared_ptr<KeyProtector> trySecretServiceKeyProtector(QString *reasonOut)
     if (!secretServiceOnBus(&reason))
         return give(reason);
 
+    disconnect.used = true;
     ErrorHolder error;
     gchar *stored = secret_password_lookup_sync(schema(), nullptr, &error.error, kSecretPurposeAttribute,
                                                 kSecretPurposeValue, nullptr);

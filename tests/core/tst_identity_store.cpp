@@ -292,18 +292,15 @@ private slots:
         QTemporaryDir dir;
         auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("test key"));
         auto persistence = storeWith(dir, *protector, sharedIdentity());
-        {
-            Container container;
-            container.overrideWith(persistenceProvider, persistence);
-            QVERIFY_THROWS_EXCEPTION(ProviderError, container.read(securityProvider));
-        }
+        QString failure;
         try {
             Container container;
             container.overrideWith(persistenceProvider, persistence);
             container.read(securityProvider);
         } catch (const ProviderError &e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("keyProtectorProvider not initialized"));
+            failure = QString::fromUtf8(e.what());
         }
+        QCOMPARE(failure, QStringLiteral("keyProtectorProvider not initialized"));
         Container container;
         container.overrideWith(persistenceProvider, persistence);
         container.overrideWith(keyProtectorProvider, std::shared_ptr<KeyProtector>(protector));

@@ -78,6 +78,14 @@ KESTRINE_RECORD(PrepareUploadRequestDto)
         using R = PrepareUploadRequestDto;
         return std::make_tuple(field("pairId", &R::pairId), field("files", &R::files));
     }
+    // Each key names its file; a key that disagrees would let two offers collapse into one entry.
+    static void validate(const PrepareUploadRequestDto &dto)
+    {
+        for (const auto &[id, file] : dto.files) {
+            if (id != file.id)
+                throw CodecError("PrepareUploadRequestDto.files: key differs from the file's id");
+        }
+    }
 };
 
 KESTRINE_RECORD(PrepareUploadResponseDto)

@@ -230,6 +230,8 @@ template <class R> struct RecordCodec {
             throw CodecError(std::string(RecordTraits<R>::name) + ": expected a map");
         R record{};
         std::apply([&](const auto &...f) { (take(map, record, f), ...); }, RecordTraits<R>::fields());
+        if constexpr (requires { RecordTraits<R>::validate(record); })
+            RecordTraits<R>::validate(record);
         return record;
     }
 

@@ -122,20 +122,27 @@ std::shared_ptr<PersistenceService> initPersistence(const QString &appDataPath, 
     return persistence;
 }
 
+bool isRemovableGalleryFolder(const QString &folder)
+{
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        return false;
+    const QFileInfo info(folder);
+    const QString resolved = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    return !resolved.isEmpty() && resolved != QDir::rootPath() && resolved != home &&
+           resolved != QDir::cleanPath(QDir::homePath());
+}
+
 bool resetAllData(PersistenceService &persistence, const QString &appDataPath)
 {
     QString folder = persistence.galleryPath();
     if (folder.isEmpty())
         folder = defaultGalleryPath(appDataPath);
-    const QFileInfo info(folder);
-    const QString canonical = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
-    const bool dangerous = QDir::isRelativePath(folder) || canonical == QDir::rootPath() ||
-                           canonical == QDir(QDir::homePath()).canonicalPath() || canonical.isEmpty();
     bool removed = false;
-    if (dangerous)
+    if (!isRemovableGalleryFolder(folder))
         loggers::init.warning(QStringLiteral("Refused to delete the gallery folder %1").arg(folder));
     else
-        removed = !info.exists() || QDir(folder).removeRecursively();
+        removed = !QFileInfo::exists(folder) || QDir(folder).removeRecursively();
     persistence.clear();
     return removed;
 }

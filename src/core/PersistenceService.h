@@ -148,6 +148,10 @@ struct PersistenceHooks {
 // Opens "<appDataPath>/preferences.json" and fills what a first run lacks.
 std::shared_ptr<PersistenceService> initPersistence(const QString &appDataPath, const PersistenceHooks &hooks);
 
+// False for folders whose recursive deletion could take more than a gallery with it: empty,
+// relative, the file-system root or the home folder.
+bool isRemovableGalleryFolder(const QString &folder);
+
 // Deletes the gallery folder and empties the store. Refuses folders whose deletion could take
 // more than the gallery with it (empty, relative, root, home). Returns false when the folder was
 // refused or could not be removed; the store is emptied either way.

@@ -199,11 +199,30 @@ private slots:
         QCOMPARE(readFile(prefsPath(dir)), QByteArray("{}"));
     }
 
+    void removableGalleryFolders_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("removable");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("relative") << "Gallery" << false;
+        QTest::newRow("root") << "/" << false;
+        QTest::newRow("root spelled oddly") << "/tmp/.." << false;
+        QTest::newRow("home") << QDir::homePath() << false;
+        QTest::newRow("home with trailing slash") << QDir::homePath() + "/" << false;
+        QTest::newRow("gallery") << QDir::homePath() + "/.local/share/kestrine/Gallery" << true;
+    }
+
+    void removableGalleryFolders()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, removable);
+        QCOMPARE(isRemovableGalleryFolder(folder), removable);
+    }
+
     void resetRefusesDangerousFolders_data()
     {
         QTest::addColumn<QString>("galleryPath");
         QTest::newRow("relative") << "Gallery";
-        QTest::newRow("root") << "/";
         QTest::newRow("home") << "<home>";
     }
 

@@ -1,5 +1,7 @@
 #include "TextFormat.h"
 
+#include <algorithm>
+
 namespace kestrine {
 
 QString substitute(const QString &pattern, const TextParams &params)

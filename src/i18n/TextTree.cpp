@@ -17,9 +17,11 @@ const LocaleTexts::Value &TextTree::value(TextKey key) const
 
 QString TextTree::text(TextKey key) const
 {
-    const auto path = QString::fromLatin1(kTextKeys.at(static_cast<std::size_t>(key)).path);
-    if (const auto it = m_metadata.overrides.constFind(path); it != m_metadata.overrides.constEnd())
-        return *it;
+    if (!m_metadata.overrides.isEmpty()) {
+        const auto path = QString::fromLatin1(kTextKeys.at(static_cast<std::size_t>(key)).path);
+        if (const auto it = m_metadata.overrides.constFind(path); it != m_metadata.overrides.constEnd())
+            return *it;
+    }
     const auto *text = std::get_if<QString>(&value(key));
     return text ? *text : QString();
 }

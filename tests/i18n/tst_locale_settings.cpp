@@ -1,6 +1,7 @@
 #include "TextFixtures.h"
 
 #include "i18n/AppLocaleUtils.h"
+#include "i18n/I18nProviders.h"
 #include "i18n/LanguageFiles.h"
 #include "i18n/StartupLocale.h"
 #include "i18n/TranslationProvider.h"
@@ -48,6 +49,7 @@ private slots:
     void everyShippedLanguageFileLoads();
     void providerRepublishesOnSwitch();
     void translationsOfNeedsAProvider();
+    void containerReadsTheCurrentTree();
 };
 
 void LocaleSettingsTest::onlyEnglishAtCreation()
@@ -305,6 +307,16 @@ void LocaleSettingsTest::translationsOfNeedsAProvider()
     provider.install(engine);
     std::unique_ptr<QObject> wrapped(component.create());
     QCOMPARE(translationsOf(wrapped.get()), provider.translations());
+}
+
+void LocaleSettingsTest::containerReadsTheCurrentTree()
+{
+    Fixture f;
+    Container container;
+    container.overrideWith(localeSettingsProvider, std::shared_ptr<LocaleSettings>(&f.settings, [](auto *) {}));
+    QCOMPARE(currentTranslations(container)->locale(), AppLocale::en);
+    await(f.settings.setLocale(AppLocale::de));
+    QCOMPARE(currentTranslations(container)->gallery().trash(), QStringLiteral("Papierkorb"));
 }
 
 QTEST_GUILESS_MAIN(LocaleSettingsTest)

@@ -40,6 +40,15 @@ Item {
             root.count = 21
         }
 
+        function test_everyKindReachesQml() {
+            compare(texts.tr.common.delete, "Delete")
+            compare(texts.tr.settings.themeModeLabels.dark, "Dark")
+            compare(texts.tr.deviceTypes[6], "This Device")
+            compare(texts.format(texts.tr.gallery.selectedOf, { selected: 3, total: 1000 }), "3 of 1000 selected")
+            compare(texts.plural(texts.tr.gallery.filesSelected, 1, { name: "a.png" }), "File: a.png")
+            compare(texts.plural(texts.tr.gallery.filesSelected, 2, { name: "a.png" }), "2 files selected")
+        }
+
         function test_peerWordsStayPlainText() {
             root.peerName = "<b>Bob</b> {code}"
             compare(peer.text, "<b>Bob</b> {code} is offline")

@@ -33,14 +33,16 @@ struct RecordingHooks {
     QStringList calls;
     PersistenceHooks hooks()
     {
-        return PersistenceHooks{[this](const QString &tag) { calls << "setLocaleRaw:" + tag; },
-                                [this] { calls << QStringLiteral("useDeviceLocale"); },
-                                [this](PersistenceService &p) {
+        PersistenceHooks hooks;
+        hooks.setLocaleRaw = [this](const QString &tag) { calls << "setLocaleRaw:" + tag; };
+        hooks.useDeviceLocale = [this] { calls << QStringLiteral("useDeviceLocale"); };
+        hooks.ensureIdentity = [this](PersistenceService &p) {
                                     calls << QStringLiteral("ensureIdentity");
                                     p.store().setString(prefkeys::key, QStringLiteral("k1:x"));
                                     p.store().setString(prefkeys::cert, QStringLiteral("c"));
-                                    p.store().setString(prefkeys::fingerprint, QStringLiteral("f"));
-                                }};
+            p.store().setString(prefkeys::fingerprint, QStringLiteral("f"));
+        };
+        return hooks;
     }
 };
 

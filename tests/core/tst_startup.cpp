@@ -27,8 +27,10 @@ public:
     QString appDataPath() override { return m_dataPath; }
     PersistenceHooks persistenceHooks() override
     {
-        return {[this](const QString &) { calls << QStringLiteral("locale"); },
-                [this] { calls << QStringLiteral("locale"); }, {}};
+        PersistenceHooks hooks;
+        hooks.setLocaleRaw = [this](const QString &) { calls << QStringLiteral("locale"); };
+        hooks.useDeviceLocale = [this] { calls << QStringLiteral("locale"); };
+        return hooks;
     }
     QCoro::Task<> loadStartupLocales() override
     {

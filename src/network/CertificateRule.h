@@ -1,0 +1,22 @@
+#pragma once
+
+#include "network/HttpMessage.h"
+
+#include <optional>
+
+namespace kestrine {
+
+// The text of the 403 that refuses a request whose client certificate is not the named device's.
+inline const QString kCertificateMismatchMessage = QStringLiteral("Client certificate does not match");
+
+// True only when the client presented a certificate and its fingerprint is exactly `expected`.
+// No certificate never matches, and neither does an empty expected fingerprint.
+bool clientCertificateMatches(const HttpRequest &request, const QString &expected);
+
+// None when the rule lets the request through, else the 403 answer to give.
+std::optional<HttpResponse> refuseUnlessCertificateOf(const HttpRequest &request, const QString &expected);
+
+// 40 lower-case hex digits: the only form a fingerprint from a peer may take.
+bool isWellFormedFingerprint(const QString &text);
+
+} // namespace kestrine

@@ -1,0 +1,31 @@
+#include "ServerRoutes.h"
+
+#include "network/ApiRoutes.h"
+
+#include "core/CoreProviders.h"
+
+namespace kestrine {
+
+void ServerRoutes::registerRoutes(Router &router, const ServerBinding &binding)
+{
+    const auto bind = [this, binding](auto handler) {
+        return [this, binding, handler](HttpRequest &request) { return (this->*handler)(request, binding); };
+    };
+    router.get(apiPath(ApiRoute::info), bind(&ServerRoutes::handleInfo));
+}
+
+RegisterDto ServerRoutes::ownRegisterDto(const ServerBinding &binding) const
+{
+    const DeviceInfo &device = m_access.ref().read(deviceInfoProvider);
+    RegisterDto dto;
+    dto.alias = binding.alias;
+    dto.deviceModel = device.deviceModel;
+    dto.deviceType = device.deviceType;
+    dto.fingerprint = binding.fingerprint;
+    dto.port = binding.port;
+    dto.version = kProtocolVersion;
+    dto.monitorCount = device.monitorCount;
+    return dto;
+}
+
+} // namespace kestrine

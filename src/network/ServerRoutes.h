@@ -1,0 +1,44 @@
+#pragma once
+
+#include "network/HttpMessage.h"
+#include "network/Router.h"
+#include "network/ServerStateAccess.h"
+
+#include "core/Codecs.h"
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+namespace kestrine {
+
+// What the handlers are bound to at server start; a new name or port needs a restart.
+struct ServerBinding {
+    QString alias;
+    QString fingerprint;
+    std::int64_t port = 0;
+};
+
+// The handlers of the wire protocol. Each is registered once per start with the binding of that
+// start; adding a route is one line in registerRoutes plus its handler.
+class ServerRoutes : public QObject {
+    Q_OBJECT
+public:
+    explicit ServerRoutes(ServerStateAccess &access) : m_access(access) {}
+
+    void registerRoutes(Router &router, const ServerBinding &binding);
+
+    QCoro::Task<HttpResponse> handleInfo(HttpRequest &request, const ServerBinding &binding);
+
+    // This device as its server describes itself to peers.
+    RegisterDto ownRegisterDto(const ServerBinding &binding) const;
+
+signals:
+    // A peer asked to be probed back (info with "announce"); emitted after its answer is out.
+    void deviceAnnounced(const QString &ip);
+
+private:
+    ServerStateAccess &m_access;
+};
+
+} // namespace kestrine

@@ -1,6 +1,6 @@
 #include "network/HttpServer.h"
 #include "network/ServerFixture.h"
-#include "network/TestHttpClient.h"
+#include "network/TestIdentity.h"
 
 #include "core/Codecs.h"
 #include "core/TlsConfig.h"
@@ -17,13 +17,8 @@ class TestServerNotifier : public QObject {
     Q_OBJECT
 private:
     StoredSecurityContext m_identity;
-    StoredSecurityContext m_peerIdentity;
+    TestIdentity m_peer;
     std::unique_ptr<ServerFixture> m_fixture;
-
-    ClientCertificate certificateOf(const StoredSecurityContext &identity) const
-    {
-        return {loadCertificate(identity), loadPrivateKey(identity)};
-    }
     ServerNotifier &server() { return m_fixture->server(); }
     quint16 runningPort() { return static_cast<quint16>(server().state()->port); }
 
@@ -42,7 +37,7 @@ private slots:
     void initTestCase()
     {
         m_identity = generateIdentity();
-        m_peerIdentity = generateIdentity();
+        m_peer = makeTestIdentity();
     }
 
     void init() { m_fixture = std::make_unique<ServerFixture>(m_identity); }
@@ -65,9 +60,9 @@ private slots:
         server().startServer(QStringLiteral("  Desk one "), 0);
         std::optional<ClientCertificate> presented;
         if (certificate == "peer")
-            presented = certificateOf(m_peerIdentity);
+            presented = m_peer.client();
         else if (certificate == "own")
-            presented = certificateOf(m_identity);
+            presented = ClientCertificate{loadCertificate(m_identity), loadPrivateKey(m_identity)};
         const auto response = fetch(runningPort(), "GET", "/qorvex/remote/info" + query, {}, presented);
         QVERIFY(response);
         QCOMPARE(response->status, 200);

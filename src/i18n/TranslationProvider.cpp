@@ -1,5 +1,9 @@
 #include "TranslationProvider.h"
 
+#include "AppLocaleUtils.h"
+
+#include "core/Logging.h"
+
 #include <QQmlContext>
 #include <QQmlEngine>
 
@@ -10,6 +14,8 @@ namespace kestrine {
 namespace {
 
 const QString contextName = QStringLiteral("texts");
+
+constexpr Logger log{"Translations"};
 
 TextParams textParams(const QVariantMap &params)
 {
@@ -115,6 +121,29 @@ QString TranslationProvider::plural(const QVariantMap &forms, int count, const Q
     const PluralForms raw{formOf(forms, "zero"), formOf(forms, "one"),  formOf(forms, "two"),
                           formOf(forms, "few"),  formOf(forms, "many"), formOf(forms, "other")};
     return resolvePlural(m_tree->metadata().cardinalResolver, count, raw, textParams(params));
+}
+
+QVariantList TranslationProvider::languages() const
+{
+    QVariantList rows;
+    for (AppLocale locale : allLocales()) {
+        const auto tree = m_settings.loadedTranslations(locale);
+        rows.append(QVariantMap{{QStringLiteral("tag"), localeTag(locale)},
+                                {QStringLiteral("name"), tree ? tree->languageName() : QString()}});
+    }
+    return rows;
+}
+
+void TranslationProvider::preloadLanguages() { preload(); }
+
+QCoro::Task<> TranslationProvider::preload()
+{
+    try {
+        co_await m_settings.preloadTranslations();
+    } catch (const std::exception &e) {
+        log.warning(QStringLiteral("Loading every language failed"), QString::fromUtf8(e.what()));
+    }
+    emit languagesChanged();
 }
 
 void TranslationProvider::install(QQmlEngine &engine) { engine.rootContext()->setContextProperty(contextName, this); }

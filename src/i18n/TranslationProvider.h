@@ -25,6 +25,8 @@ class TranslationProvider : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantMap tr READ tr NOTIFY translationsChanged)
     Q_PROPERTY(QString localeTag READ currentLocaleTag NOTIFY translationsChanged)
+    // The 22 locales in order as {tag, name}; the name stays empty until the locale is loaded.
+    Q_PROPERTY(QVariantList languages READ languages NOTIFY languagesChanged)
 public:
     explicit TranslationProvider(LocaleSettings &settings, QObject *parent = nullptr);
 
@@ -35,14 +37,21 @@ public:
     Q_INVOKABLE QString format(const QString &pattern, const QVariantMap &params) const;
     Q_INVOKABLE QString plural(const QVariantMap &forms, int count, const QVariantMap &params = {}) const;
 
+    QVariantList languages() const;
+    // Loads every locale (the language dialog does this when it opens) and then announces the
+    // full list of names once.
+    Q_INVOKABLE void preloadLanguages();
+
     // Places the provider around everything the engine loads.
     void install(QQmlEngine &engine);
 
 signals:
     void translationsChanged();
+    void languagesChanged();
 
 private:
     QCoro::Task<> rebuild(AppLocale locale);
+    QCoro::Task<> preload();
     void publish(std::shared_ptr<const Translations> tree);
 
     LocaleSettings &m_settings;

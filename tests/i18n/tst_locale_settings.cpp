@@ -50,6 +50,7 @@ private slots:
     void providerRepublishesOnSwitch();
     void translationsOfNeedsAProvider();
     void containerReadsTheCurrentTree();
+    void languageNamesAppearAfterPreload();
 };
 
 void LocaleSettingsTest::onlyEnglishAtCreation()
@@ -317,6 +318,25 @@ void LocaleSettingsTest::containerReadsTheCurrentTree()
     QCOMPARE(currentTranslations(container)->locale(), AppLocale::en);
     await(f.settings.setLocale(AppLocale::de));
     QCOMPARE(currentTranslations(container)->gallery().trash(), QStringLiteral("Papierkorb"));
+}
+
+void LocaleSettingsTest::languageNamesAppearAfterPreload()
+{
+    Fixture f;
+    await(installStartupPluralRules(f.settings));
+    TranslationProvider provider(f.settings);
+    const auto nameOf = [&](int index) { return provider.languages().at(index).toMap().value("name").toString(); };
+    QCOMPARE(provider.languages().size(), 22);
+    QCOMPARE(provider.languages().at(21).toMap().value("tag").toString(), QStringLiteral("zh-Hant"));
+    QCOMPARE(nameOf(0), QStringLiteral("English"));
+    QCOMPARE(nameOf(int(AppLocale::de)), QString()); // not loaded before the dialog preloads
+
+    QSignalSpy announced(&provider, &TranslationProvider::languagesChanged);
+    provider.preloadLanguages();
+    QVERIFY(announced.wait());
+    QCOMPARE(announced.size(), 1);
+    QCOMPARE(nameOf(int(AppLocale::de)), QStringLiteral("Deutsch"));
+    QCOMPARE(f.files.parsesOf(AppLocale::de), 1);
 }
 
 QTEST_GUILESS_MAIN(LocaleSettingsTest)

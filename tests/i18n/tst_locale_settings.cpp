@@ -265,10 +265,27 @@ void LocaleSettingsTest::everyShippedLanguageFileLoads()
         QVERIFY(texts->has(TextKey::languageName));
     }
 
-    // The real settings read them through the same path.
+    QCOMPARE(files.size(), 22);
+
+    // The real settings read them through the same path, and with the start-up rule every locale
+    // shows its singular wording for 1 only.
     LocaleSettings settings;
-    for (const QString &file : files)
-        await(settings.loadLocaleTexts(*appLocaleFromTag(file.chopped(5))));
+    await(installStartupPluralRules(settings));
+    await(settings.preloadTranslations());
+    for (AppLocale locale : allLocales()) {
+        const auto tree = settings.loadedTranslations(locale);
+        QVERIFY(tree);
+        const QString one = tree->messages().movedToTrash(1);
+        for (int count : {0, 2, 21}) {
+            const QString other = tree->messages().movedToTrash(count);
+            QVERIFY2(other.contains(QString::number(count)) && other != one, qPrintable(localeTag(locale)));
+        }
+    }
+    // fi leaves four errors out, and they show in English with the name put in.
+    QCOMPARE(settings.loadedTranslations(AppLocale::fi)->errors().offline(QStringLiteral("Office PC")),
+             QStringLiteral("Office PC is offline"));
+    QVERIFY(settings.loadedTranslations(AppLocale::fi)->errors().busy(QStringLiteral("X")) !=
+            QStringLiteral("X: Busy with another request"));
 }
 
 void LocaleSettingsTest::providerRepublishesOnSwitch()

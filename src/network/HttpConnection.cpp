@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QSslCertificate>
 
 #include <boost/beast/http/basic_parser.hpp>
@@ -102,6 +103,7 @@ HttpConnection::HttpConnection(QSslSocket *socket, std::shared_ptr<const Router>
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(kSocketBuffer);
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_drainTimer.setSingleShot(true);
     connect(&m_drainTimer, &QTimer::timeout, this, &HttpConnection::abort);
     connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::process);
@@ -157,12 +159,17 @@ void HttpConnection::scheduleProcess()
 
 void HttpConnection::process()
 {
+    // An answer given from inside this loop starts the next request; the loop itself goes on.
+    if (m_inProcess)
+        return;
+    m_inProcess = true;
+    const auto leave = qScopeGuard([this] { m_inProcess = false; });
     while (m_phase == Phase::header || m_phase == Phase::body || m_phase == Phase::draining) {
         // A handler that has not taken what it was given yet holds the sender back.
         if (m_phase == Phase::body && m_body && m_body->buffered() >= RequestBody::kHighWater)
             return;
         if (m_inbuf.isEmpty() || m_needMore) {
-            const QByteArray more = m_socket->read(kReadPiece);
+            const QByteArray more = m_socket->read(qMin(kReadPiece, qMax<qint64>(m_socket->bytesAvailable(), 1)));
             if (more.isEmpty())
                 return;
             if (m_phase == Phase::draining && !m_parser) {
@@ -340,6 +347,8 @@ void HttpConnection::writeResponse(const HttpResponse &response, bool keepAlive)
     if (!m_isHead)
         out += response.body;
     m_socket->write(out);
+    // Out now rather than on the socket's own queued flush: the client waits for nothing else.
+    m_socket->flush();
 }
 
 void HttpConnection::startNextRequest()
@@ -349,7 +358,7 @@ void HttpConnection::startNextRequest()
     m_needMore = false;
     m_isHead = false;
     m_parserFailed = false;
-    scheduleProcess();
+    process();
 }
 
 // The answer is on its way but the client may still be sending: read and discard (bounded in

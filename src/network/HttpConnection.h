@@ -64,6 +64,7 @@ private:
     QByteArray m_inbuf;
     bool m_needMore = false;
     bool m_processQueued = false;
+    bool m_inProcess = false;
     bool m_parserFailed = false;
     bool m_closedEmitted = false;
 

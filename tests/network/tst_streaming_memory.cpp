@@ -46,11 +46,11 @@ private:
     Received m_received;
     bool m_slowReader = false;
 
-    // Sends `total` bytes (a repeated 1 MiB block) and returns the SHA-1 of what was sent. The
+    // Sends `total` bytes (a repeated 64 KiB block) and returns the SHA-1 of what was sent. The
     // client writes only while little is queued, so its own memory stays flat too.
     std::optional<QByteArray> upload(qint64 total, RawResponse &response)
     {
-        QByteArray block(1024 * 1024, Qt::Uninitialized);
+        QByteArray block(64 * 1024, Qt::Uninitialized);
         for (qsizetype i = 0; i < block.size(); ++i)
             block[i] = char((i * 7 + i / 251) & 0xff);
         QCryptographicHash sent(QCryptographicHash::Sha1);
@@ -62,7 +62,7 @@ private:
         const bool done = spinUntil(
             [&] {
                 while (written < total &&
-                       client.socket.bytesToWrite() + client.socket.encryptedBytesToWrite() < 2 * block.size()) {
+                       client.socket.bytesToWrite() + client.socket.encryptedBytesToWrite() < 1024 * 1024) {
                     const QByteArray piece =
                         total - written >= block.size() ? block : block.left(total - written);
                     client.write(piece);

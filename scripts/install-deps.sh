@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Kestrine needs.
 # Safe to run again: apt-get skips what is already there.
+# --bench adds what the benchmarks in bench/ compare against (nginx, wrk, curl); tests never need it.
 set -euo pipefail
 
 packages=(
@@ -18,6 +19,10 @@ packages=(
   # tests: display, namespaces, session bus, identity checks, a private Secret Service
   xvfb xauth iproute2 dbus openssl gnome-keyring
 )
+
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(nginx libnginx-mod-http-echo wrk curl)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The program's first and second start in an empty home, inside a namespace with loopback only:
+# log format, first-run preferences, a clean exit on SIGTERM, and a corrupt preferences file that
+# is kept aside instead of stopping the start.
+# Usage: startup_e2e.sh <kestrine binary>   (run under tests/support/in-netns.sh and temp-home.sh)
+set -euo pipefail
+bin=$1
+prefs="$XDG_DATA_HOME/kestrine/preferences.json"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+fail() { echo "FAIL: $*" >&2; echo "--- log:" >&2; cat "$log" >&2; exit 1; }
+
+run_until_started() {
+  QT_QPA_PLATFORM=offscreen "$bin" "$@" >"$log" 2>&1 &
+  pid=$!
+  # "alias" is the last key a start writes; then give the window time for its first frame.
+  for _ in $(seq 1 100); do
+    grep -q '"alias"' "$prefs" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 1.5
+  kill -0 "$pid" 2>/dev/null || fail "the program ended on its own"
+  kill -TERM "$pid"
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+}
+
+# First start, verbose.
+run_until_started -v
+[ -f "$prefs" ] || fail "no preferences file"
+[ "$(stat -c %a "$prefs")" = 600 ] || fail "preferences mode is $(stat -c %a "$prefs")"
+line_format='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}([0-9]{3})? +\[(FINE|INFO|WARNING)\] \[Init\] '
+grep -Eq "$line_format" "$log" || fail "no Init line in the expected format"
+grep -Eq '^.{23,26}    \[FINE\] \[Init\] ' "$log" || fail "verbose start printed no FINE line"
+python3 - "$prefs" "$XDG_DATA_HOME/kestrine/Gallery" <<'PY' || fail "first-run preferences"
+import json, sys
+prefs = json.load(open(sys.argv[1]))
+assert prefs["version"] == 1, prefs
+assert prefs["gallery_path"] == sys.argv[2], prefs
+assert prefs["alias"], prefs
+for key in ("key", "cert", "fingerprint"):
+    assert prefs[key], key
+assert prefs["key"].startswith("k1:"), "private key stored in the clear"
+assert len(prefs["fingerprint"]) == 40
+PY
+first=$(cat "$prefs")
+
+# Second start, not verbose: reads everything back unchanged and prints no FINE line.
+run_until_started
+[ "$(cat "$prefs")" = "$first" ] || fail "preferences changed on the second start"
+if grep -q '\[FINE\]' "$log"; then fail "FINE line without -v"; fi
+
+# A corrupt file is kept aside and the program starts as on a first run.
+printf '{"alias": "broken' >"$prefs"
+run_until_started -v
+ls "$prefs".corrupt-* >/dev/null 2>&1 || fail "corrupt file not kept aside"
+[ "$(cat "$prefs".corrupt-*)" = '{"alias": "broken' ] || fail "backup differs from the corrupt file"
+grep -q 'WARNING\] \[Init\] Preferences could not be read' "$log" || fail "no warning about the corrupt file"
+python3 -c 'import json,sys; p=json.load(open(sys.argv[1])); assert p["version"]==1 and p["fingerprint"]' "$prefs" \
+  || fail "no fresh preferences after the corrupt file"
+
+# A wrong-typed value reads as absent and is left alone.
+python3 - "$prefs" <<'PY'
+import json, sys
+p = json.load(open(sys.argv[1])); p["port"] = "not a number"; json.dump(p, open(sys.argv[1], "w"))
+PY
+run_until_started
+python3 -c 'import json,sys; assert json.load(open(sys.argv[1]))["port"]=="not a number"' "$prefs" \
+  || fail "wrong-typed value was rewritten"
+echo "startup e2e: 1 passed, 0 failed"

@@ -103,6 +103,21 @@ private:
     S m_state;
 };
 
+// A value computed from other notifiers: recomputed synchronously whenever one of them publishes,
+// and published to its own watchers only when the result differs.
+template <class T> class ViewNotifier : public StateNotifier<T> {
+public:
+    ViewNotifier(std::function<T()> compute, std::initializer_list<Notifier *> sources)
+        : StateNotifier<T>(compute()), m_compute(std::move(compute))
+    {
+        for (Notifier *source : sources)
+            QObject::connect(source, &Notifier::changed, this, [this] { this->setState(m_compute()); });
+    }
+
+private:
+    std::function<T()> m_compute;
+};
+
 // A state change with a reduce step and, optionally, work that follows once the new state is out.
 template <class S> class Action {
 public:

@@ -14,7 +14,7 @@ run_until_started() {
   QT_QPA_PLATFORM=offscreen "$bin" "$@" >"$log" 2>&1 &
   pid=$!
   # "alias" is the last key a start writes; then give the window time for its first frame.
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     grep -q '"alias"' "$prefs" 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

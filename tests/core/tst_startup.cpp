@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -294,6 +295,12 @@ private slots:
     void androidOnlySteps()
     {
         QTemporaryDir dir;
+        // The job empties the temporary folder on Android: point it at a folder of this test's own.
+        QTemporaryDir temp;
+        const QByteArray realTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        QFile(temp.filePath(QStringLiteral("old.tmp"))).open(QIODevice::WriteOnly);
+        QVERIFY(QDir(temp.path()).mkdir(QStringLiteral("sub")));
         auto container = containerWithSettings(dir);
         auto steps = std::make_shared<RecordingSteps>();
         QCoro::waitFor(runFirstFrameStartup(*container, steps, Platform::android));
@@ -302,6 +309,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(steps->calls.contains(QStringLiteral("purge")), 5000);
         // No autostart off the desktop.
         QVERIFY(!steps->calls.join(',').contains(QStringLiteral("autostart")));
+        // Files go, folders stay.
+        QVERIFY(!QFile::exists(temp.filePath(QStringLiteral("old.tmp"))));
+        QVERIFY(QFileInfo(temp.filePath(QStringLiteral("sub"))).isDir());
+        if (realTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", realTemp);
     }
 };
 

@@ -16,6 +16,14 @@ struct Timings {
     milliseconds serverHandshakeTimeout{5000};
     // How long a refused request may keep sending before its connection is closed on it.
     milliseconds serverDrainTimeout{2000};
+    // Connect and send time-outs of peer requests: discovery and self-checks, and the requests
+    // that may wait for a person or a large file (30 days).
+    milliseconds shortClientTimeout{2000};
+    milliseconds longClientTimeout{std::chrono::hours(24 * 30)};
+    // How long an info, hello or self-check answer may take once the request is out.
+    milliseconds shortAnswerTimeout{5000};
+    // Upload progress reaches its watchers at most this often.
+    milliseconds uploadProgressInterval{100};
 };
 
 extern const Provider<Timings> timingsProvider;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "network/PeerHttpClient.h"
+
+#include "core/Container.h"
+#include "core/DeviceInfo.h"
+#include "core/Records.h"
+#include "core/Timings.h"
+
+#include <memory>
+
+namespace kestrine {
+
+// The two clients every peer request goes through.
+struct PeerHttpClients {
+    // Info, hello and the self-check: quick to give up, answers bounded.
+    std::shared_ptr<PeerHttpClient> shortClient;
+    // Pair, capture, pre-upload, upload and notify: the answer may wait for the peer's user.
+    std::shared_ptr<PeerHttpClient> longClient;
+};
+
+// A client with this connect and send time-out; the answer wait is bounded only when given.
+std::shared_ptr<PeerHttpClient> createPeerHttpClient(milliseconds duration, const StoredSecurityContext &identity,
+                                                     std::optional<milliseconds> answerTimeout = std::nullopt);
+PeerHttpClients createHttpClients(const StoredSecurityContext &identity, const Timings &timings);
+
+// Built from the stored identity, which does not change while the program runs.
+extern const Provider<PeerHttpClients> httpClientsProvider;
+
+// What every request of this device needs to know about itself.
+struct PeerRequestContext {
+    Container *ref = nullptr;
+    std::shared_ptr<PeerHttpClient> client; // the short client
+    DeviceInfo platformInfo;
+    QString fingerprint;
+};
+
+PeerRequestContext createPeerRequestContext(Container &ref);
+
+extern const Provider<PeerRequestContext> peerRequestContextProvider;
+
+} // namespace kestrine

@@ -104,10 +104,17 @@ QCoro::Task<AppLocale> LocaleSettings::setLocale(AppLocale locale)
 
 QCoro::Task<AppLocale> LocaleSettings::setLocaleRaw(QString tag) { co_return co_await setLocale(parseTag(tag)); }
 
+AppLocale LocaleSettings::deviceLocale() const
+{
+    // Both start-up and a later change read the device locale the same way, so a system change
+    // to "in-ID" gives Indonesian just as it would at start.
+    const QStringList preferred = m_device->preferredLocales();
+    return preferred.isEmpty() ? AppLocale::en : matchDeviceLocale(preferred.first());
+}
+
 QCoro::Task<AppLocale> LocaleSettings::useDeviceLocale()
 {
-    const QStringList preferred = m_device->preferredLocales();
-    const AppLocale locale = preferred.isEmpty() ? AppLocale::en : matchDeviceLocale(preferred.first());
+    const AppLocale locale = deviceLocale();
     co_await loadLocaleTexts(locale);
     makeCurrent(locale);
     m_listensToDeviceLocale = true;
@@ -116,10 +123,7 @@ QCoro::Task<AppLocale> LocaleSettings::useDeviceLocale()
 
 QCoro::Task<> LocaleSettings::followDevice()
 {
-    // Both start-up and a later change read the device locale the same way, so a system change
-    // to "in-ID" gives Indonesian just as it would at start.
-    const QStringList preferred = m_device->preferredLocales();
-    const AppLocale locale = preferred.isEmpty() ? AppLocale::en : matchDeviceLocale(preferred.first());
+    const AppLocale locale = deviceLocale();
     try {
         co_await loadLocaleTexts(locale);
     } catch (const std::exception &e) {

@@ -63,6 +63,7 @@ signals:
 
 private:
     void makeCurrent(AppLocale locale);
+    AppLocale deviceLocale() const;
     QCoro::Task<> followDevice();
 
     TextUnitLoader m_loader;

@@ -28,8 +28,13 @@ QString TextTree::text(TextKey key) const
 
 QStringList TextTree::list(TextKey key) const
 {
+    // Readers index the list by an enumeration (deviceTypes by DeviceType), so a list of another
+    // length than the English one is not used.
+    const auto *english = std::get_if<QStringList>(&m_english->value(key));
     const auto *items = std::get_if<QStringList>(&value(key));
-    return items ? *items : QStringList();
+    if (items && english && items->size() == english->size())
+        return *items;
+    return english ? *english : QStringList();
 }
 
 QString TextTree::format(TextKey key, const TextParams &params) const { return substitute(text(key), params); }

@@ -116,6 +116,13 @@ void TextsTest::deviceTypesAreANewListOfSeven()
     QCOMPARE(types.at(static_cast<int>(DeviceType::thisDevice)), QStringLiteral("This Device"));
     types[0] = QStringLiteral("changed");
     QCOMPARE(en.deviceTypes().first(), QStringLiteral("Android"));
+
+    // A translated list of the wrong length would be indexed out of range: English shows instead.
+    const auto shortList = std::make_shared<const LocaleTexts>(
+        LocaleTexts::parse(R"({"deviceTypes": ["Android", "iOS"]})", QStringLiteral("short")));
+    const Translations broken(TranslationMetadata{AppLocale::de, {}, std::nullopt}, shortList, english());
+    QCOMPARE(broken.deviceTypes().size(), 7);
+    QCOMPARE(broken.deviceTypes().at(6), QStringLiteral("This Device"));
 }
 
 void TextsTest::helpIsFourNumberedSections()

@@ -143,12 +143,15 @@ void PreferencesStore::write(const QString &key, Json value)
 void PreferencesStore::save(const Json &data) const
 {
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: Qt 6.4's commit() ignores an error of flushing its buffer (disk full, file too
+    // large) and then replaces the file with an empty one; written directly, the error is seen.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw PreferencesError("cannot write preferences: " + file.errorString().toStdString());
     file.setPermissions(kOwnerOnly);
     const std::string text = dumpJson(data);
     if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit())
         throw PreferencesError("cannot write preferences: " + file.errorString().toStdString());
+    ++m_saveCount;
 }
 
 } // namespace kestrine

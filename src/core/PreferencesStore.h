@@ -26,6 +26,8 @@ public:
     static PreferencesStore open(const QString &filePath);
 
     const QString &filePath() const { return m_filePath; }
+    // How many times this store has written its file (tests count the writes of an operation).
+    std::uint64_t saveCount() const { return m_saveCount; }
 
     std::optional<QString> getString(const QString &key) const;
     std::optional<std::int64_t> getInt(const QString &key) const;
@@ -50,6 +52,7 @@ private:
 
     QString m_filePath;
     Json m_data = Json::object();
+    mutable std::uint64_t m_saveCount = 0;
 };
 
 } // namespace kestrine

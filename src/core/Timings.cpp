@@ -3,5 +3,6 @@
 namespace kestrine {
 
 const Provider<Timings> timingsProvider{"timingsProvider", [](Container &) { return std::make_shared<Timings>(); }};
+const Provider<Clock> clockProvider{"clockProvider", [](Container &) { return std::make_shared<Clock>(); }};
 
 } // namespace kestrine

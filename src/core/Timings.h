@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Container.h"
+#include "DateTime.h"
 
 #include <chrono>
+#include <functional>
 
 namespace kestrine {
 
@@ -27,5 +29,16 @@ struct Timings {
 };
 
 extern const Provider<Timings> timingsProvider;
+
+// The clocks of the program, so tests can fix the time. `nowUtc` is the wall clock (trash
+// times, import times, purge cutoff); `monotonic` only measures intervals (progress stopwatches).
+struct Clock {
+    std::function<DateTime()> nowUtc = [] { return DateTime::nowUtc(); };
+    std::function<milliseconds()> monotonic = [] {
+        return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    };
+};
+
+extern const Provider<Clock> clockProvider;
 
 } // namespace kestrine

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace kestrine;
@@ -184,6 +186,34 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(PreferencesError, settings.setPort(1234));
         QCOMPARE(settings.state().port, kDefaultPort);
         QVERIFY(!persistence.store().getInt(prefkeys::port));
+    }
+
+    void writeThatFailsHalfWayLeavesTheFileAsItWas()
+    {
+        // A write error while the new text goes out (disk full; here: a file size limit of 0)
+        // must fail the setter and keep the old file. Qt 6.4's buffered QSaveFile ignored it and
+        // replaced the file with an empty one.
+        QTemporaryDir dir;
+        PreferencesStore store = PreferencesStore::open(prefsPath(dir));
+        store.setString(prefkeys::alias, QStringLiteral("kept"));
+        const QByteArray before = readFile(prefsPath(dir));
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none{0, old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &none);
+        bool failed = false;
+        try {
+            store.setString(prefkeys::alias, QStringLiteral("lost"));
+        } catch (const PreferencesError &) {
+            failed = true;
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(failed);
+        QCOMPARE(readFile(prefsPath(dir)), before);
+        QCOMPARE(store.getString(prefkeys::alias), QStringLiteral("kept"));
+        QCOMPARE(PreferencesStore::open(prefsPath(dir)).getString(prefkeys::alias), QStringLiteral("kept"));
     }
 
     void resetDeletesGalleryAndEmptiesStore()

@@ -14,7 +14,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${1:-}" != "--inside" ]; then
   build="${1:-$root/build-bench}"
   if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRINE_BUILD_TESTS=OFF >/dev/null
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRINE_BUILD_TESTS=OFF -DKESTRINE_BUILD_BENCH=ON >/dev/null
   fi
   cmake --build "$build" --target kestrine_bench_server >/dev/null
   exec "$root/tests/support/in-netns.sh" "$0" --inside "$build/bench/kestrine_bench_server"

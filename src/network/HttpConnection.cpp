@@ -1,8 +1,8 @@
 #include "HttpConnection.h"
 
 #include "core/Logging.h"
+#include "core/TlsConfig.h"
 
-#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QScopeGuard>
 #include <QSslCertificate>
@@ -36,7 +36,7 @@ std::optional<QString> fingerprintOfPeer(const QSslSocket &socket)
     const QSslCertificate certificate = socket.peerCertificate();
     if (certificate.isNull())
         return std::nullopt;
-    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha1).toHex());
+    return fingerprintOf(certificate);
 }
 
 QByteArray reasonOf(int status)
@@ -102,6 +102,9 @@ HttpConnection::HttpConnection(QSslSocket *socket, std::shared_ptr<const Router>
       m_parser(std::make_unique<RequestParser>(*this, limits.headerBytes))
 {
     m_socket->setParent(this);
+    // TLS 1.3 has no renegotiation in Qt: who is on the other end is fixed for the connection.
+    m_remoteIp = ipv4Of(m_socket->peerAddress());
+    m_clientFingerprint = fingerprintOfPeer(*m_socket);
     m_socket->setReadBufferSize(kSocketBuffer);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_drainTimer.setSingleShot(true);
@@ -227,8 +230,8 @@ void HttpConnection::onHeaderDone()
     request.path = QString::fromUtf8(question < 0 ? target : target.left(question));
     request.query = QUrlQuery(question < 0 ? QString() : QString::fromUtf8(target.mid(question + 1)));
     request.headers = std::move(m_parser->headers);
-    request.remoteIp = ipv4Of(m_socket->peerAddress());
-    request.clientFingerprint = fingerprintOfPeer(*m_socket);
+    request.remoteIp = m_remoteIp;
+    request.clientFingerprint = m_clientFingerprint;
 
     m_isHead = request.method == "HEAD";
     m_bodyBytes = 0;
@@ -260,7 +263,7 @@ void HttpConnection::onHeaderDone()
     m_phase = m_parser->is_done() ? Phase::awaitingAnswer : Phase::body;
     if (m_parser->is_done())
         m_body->finish();
-    serve(QPointer<HttpConnection>(this), serial, route->handler, std::move(request));
+    serve(QPointer<HttpConnection>(this), serial, m_router, *route, std::move(request));
 }
 
 bool HttpConnection::acceptBody(QByteArrayView piece)
@@ -289,12 +292,14 @@ void HttpConnection::onMessageDone()
     m_body->finish();
 }
 
-QCoro::Task<> HttpConnection::serve(QPointer<HttpConnection> connection, std::uint64_t serial, RouteHandler handler,
+// The router comes along so that the route outlives a connection that closes while it runs.
+QCoro::Task<> HttpConnection::serve(QPointer<HttpConnection> connection, std::uint64_t serial,
+                                    [[maybe_unused]] std::shared_ptr<const Router> router, const Route &route,
                                     HttpRequest request)
 {
     HttpResponse response;
     try {
-        response = co_await handler(request);
+        response = co_await route.handler(request);
     } catch (const std::exception &e) {
         loggers::server.warning(QStringLiteral("Request to %1 failed").arg(request.path), QString::fromUtf8(e.what()));
         response = genericServerError();

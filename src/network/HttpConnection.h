@@ -53,11 +53,13 @@ private:
     void onDisconnected();
     void scheduleProcess();
 
-    static QCoro::Task<> serve(QPointer<HttpConnection> connection, std::uint64_t serial, RouteHandler handler,
-                               HttpRequest request);
+    static QCoro::Task<> serve(QPointer<HttpConnection> connection, std::uint64_t serial,
+                               std::shared_ptr<const Router> router, const Route &route, HttpRequest request);
 
     QSslSocket *m_socket;
     std::shared_ptr<const Router> m_router;
+    QString m_remoteIp;
+    std::optional<QString> m_clientFingerprint;
     ServerLimits m_limits;
     std::unique_ptr<RequestParser> m_parser;
     Phase m_phase = Phase::header;

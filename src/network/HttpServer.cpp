@@ -33,9 +33,11 @@ void HttpServerHandle::close()
     // Sockets still in their handshake belong to the QSslServer until they are handed out.
     for (QSslSocket *socket : m_server.findChildren<QSslSocket *>())
         socket->abort();
+    // Deleted later: close() may run inside one of these connections' own handlers.
     for (HttpConnection *connection : findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly)) {
         connection->abort();
-        delete connection;
+        connection->setParent(nullptr);
+        connection->deleteLater();
     }
 }
 

@@ -425,6 +425,26 @@ private slots:
         QVERIFY(!late.connectTo(wasPort));
     }
 
+    // A handler that stops the server (a restart) must not pull its own connection from under it.
+    void handlerMayCloseTheServer()
+    {
+        auto router = testRouter();
+        HttpServerHandle *handle = nullptr;
+        router->get(QStringLiteral("/stop"), [&handle](HttpRequest &) -> QCoro::Task<HttpResponse> {
+            handle->close();
+            co_return jsonResponse(200);
+        });
+        HttpServerHandle server(m_server.serverTls(), router, m_limits);
+        handle = &server;
+        server.listen(0);
+        TestHttpClient client;
+        QVERIFY(client.connectTo(server.port()));
+        client.write(requestText("GET", "/stop"));
+        QVERIFY(client.waitForClosed());
+        QVERIFY(!server.isListening());
+        QCOMPARE(server.connectionCount(), 0);
+    }
+
     void busyPortThrows()
     {
         HttpServerHandle second(m_server.serverTls(), testRouter(), m_limits);

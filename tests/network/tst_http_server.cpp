@@ -90,8 +90,10 @@ private slots:
     {
         m_server = makeTestIdentity();
         m_peer = makeTestIdentity();
-        m_limits.drainTimeout = 400ms;
+        m_limits.drainTimeout = 2000ms;
         m_limits.handshakeTimeout = 400ms;
+        // Room to drain a body larger than the loopback socket buffers can swallow.
+        m_limits.drainBytes = 48 * 1024 * 1024;
     }
 
     void init()
@@ -232,6 +234,10 @@ private slots:
             chunked += "190\r\n" + QByteArray(400, 'y') + "\r\n";
         chunked += "0\r\n\r\n";
         QTest::newRow("capped route, chunked past the cap") << QByteArray("/capped") << chunked;
+        // Without draining, a client still writing this when the connection closes gets a reset
+        // instead of the answer.
+        QTest::newRow("body past the socket buffers")
+            << QByteArray("/record") << requestText("POST", "/record", QByteArray(16 * 1024 * 1024, 'x'));
     }
 
     void oversizeBodyIsRefusedVisibly()
@@ -239,7 +245,14 @@ private slots:
         QFETCH(QByteArray, request);
         TestHttpClient client;
         QVERIFY(client.connectTo(port()));
+        // Like curl: read nothing until the whole request is written.
+        client.socket.setReadBufferSize(1);
         client.write(request);
+        spinUntil([&] {
+            return client.socket.bytesToWrite() + client.socket.encryptedBytesToWrite() == 0 ||
+                   client.socket.state() != QAbstractSocket::ConnectedState;
+        });
+        client.socket.setReadBufferSize(0);
         const auto response = client.readResponse();
         QVERIFY(response);
         QCOMPARE(response->status, 413);
@@ -369,8 +382,12 @@ private slots:
     // A refused client that neither finishes its body nor closes is dropped after the drain bound.
     void drainIsBoundedInTime()
     {
+        ServerLimits limits = m_limits;
+        limits.drainTimeout = 300ms;
+        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        server.listen(0);
         TestHttpClient client;
-        QVERIFY(client.connectTo(port()));
+        QVERIFY(client.connectTo(server.port()));
         client.write("POST /none HTTP/1.1\r\nhost: x\r\ncontent-length: 100000000\r\n\r\n" + QByteArray(1000, 'd'));
         const auto response = client.readResponse();
         QVERIFY(response);
@@ -380,8 +397,13 @@ private slots:
 
     void drainIsBoundedInBytes()
     {
+        ServerLimits limits = m_limits;
+        limits.drainBytes = 4 * 1024 * 1024;
+        limits.drainTimeout = 20000ms;
+        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        server.listen(0);
         TestHttpClient client;
-        QVERIFY(client.connectTo(port()));
+        QVERIFY(client.connectTo(server.port()));
         client.write("POST /none HTTP/1.1\r\nhost: x\r\ncontent-length: 100000000\r\n\r\n");
         QCOMPARE(client.readResponse()->status, 404);
         const QByteArray block(1024 * 1024, 'd');

@@ -18,6 +18,10 @@ extern "C" const char *__asan_default_options() { return "quarantine_size_mb=1:t
 
 namespace {
 
+// A bound for a stuck transfer only: on a machine crowded with parallel builds 1 GiB through TLS
+// under the sanitizers can take minutes, and nothing here is about speed.
+constexpr int kPatience = 30 * 60 * 1000;
+
 qint64 peakResidentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -71,10 +75,10 @@ private:
                 }
                 return written == total || client.socket.state() != QAbstractSocket::ConnectedState;
             },
-            300000);
+            kPatience);
         if (!done || written != total)
             return std::nullopt;
-        auto answer = client.readResponse(300000);
+        auto answer = client.readResponse(kPatience);
         if (!answer)
             return std::nullopt;
         response = *answer;

@@ -1,4 +1,4 @@
-// Memory bound of writeStreamToPath (Part 1.112): a 1 GiB stream is written chunk by chunk and
+// Memory bound of writeStreamToPath: a 1 GiB stream is written chunk by chunk and
 // the process's peak resident memory (VmHWM) may grow by less than 32 MiB over the run.
 //
 // Usage: bench_stream_memory [folder] [MiB]   (defaults: $TMPDIR or /tmp, 1024)

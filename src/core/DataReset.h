@@ -6,7 +6,7 @@
 
 namespace kestrine {
 
-// The reset of all data (design §4.7): empties the paired-device and gallery lists in memory, so
+// The reset of all data: empties the paired-device and gallery lists in memory, so
 // no later action or operation writes the old entries back, then deletes the gallery folder and
 // empties the preferences (PersistenceService.h's resetAllData, which refuses dangerous folders).
 // Returns false when the folder was refused or could not be removed.

@@ -12,7 +12,7 @@
 
 namespace kestrine {
 
-// The paired-device store (Part 1.110): the list of paired devices in the order of the devices
+// The paired-device store: the list of paired devices in the order of the devices
 // page, persisted as the preference "devices" (one `toJson` text per entry).
 using FavoriteDevices = QList<FavoriteDevice>;
 

@@ -10,7 +10,7 @@
 
 namespace kestrine {
 
-// The naming half of the gallery files (Part 1.112). `fileTypeOf` and `mimeTypeOf` live in
+// The naming half of the gallery files. `fileTypeOf` and `mimeTypeOf` live in
 // FileTypes.h; the writing half in StreamFileWriter.h; the imports in GalleryImport.h.
 
 // A file operation of the gallery that failed (folder not creatable, name refused, write failed).

@@ -32,7 +32,7 @@ qsizetype importFiles(GalleryNotifier &gallery, const QStringList &paths)
             added.append(GalleryItem{newRandomId(), QFileInfo(target).fileName(), gallery.clock().nowUtc(),
                                      std::nullopt, std::nullopt, std::nullopt});
         } catch (const std::exception &) {
-            // skipped without a message (Part 1.112)
+            // skipped without a message
         }
     }
     if (added.isEmpty())

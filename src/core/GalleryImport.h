@@ -8,7 +8,7 @@
 namespace kestrine {
 
 // Files brought into the gallery: received streams, and the import of files and folders dropped
-// onto the window (Part 1.112).
+// onto the window.
 
 // Publishes the writer's file (StreamFileWriter::finish) and then adds its item in front of the
 // gallery. When the gallery cannot be written the published file is deleted again and the error

@@ -14,7 +14,7 @@
 
 namespace kestrine {
 
-// The gallery store (Part 1.111): the gallery's items, newest first, persisted as the preference
+// The gallery store: the gallery's items, newest first, persisted as the preference
 // "gallery_items" (one `toJson` text per item). An item is in the trash while whenDeleted is set.
 using GalleryItems = QList<GalleryItem>;
 

@@ -10,7 +10,7 @@ class KeyProtector;
 // Start-up override: the protection of the private key chosen at start-up (chooseKeyProtector).
 extern const Provider<KeyProtector> keyProtectorProvider;
 
-// This device's identity (Part 1.104). A redux notifier without actions: it never changes during
+// This device's identity. A redux notifier without actions: it never changes during
 // a run. Its initial state is readSecurityContext(persistence, key protector).
 class SecurityNotifier : public ReduxNotifier<StoredSecurityContext> {
     Q_OBJECT

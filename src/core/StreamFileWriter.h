@@ -86,7 +86,7 @@ private:
 
 // Writes the stream's chunks, in order, into the folder of `path` under its file name (or the
 // next free numbered name) and returns the path the file got. A failure of the stream, of a write
-// or of the publication leaves no file behind and reaches the caller (Part 1.112 step 4).
+// or of the publication leaves no file behind and reaches the caller.
 QCoro::Task<QString> writeStreamToPath(QString path, std::function<void(qint64)> onProgress,
                                        QCoro::AsyncGenerator<QByteArray> chunks, StreamWriteOptions options = {});
 

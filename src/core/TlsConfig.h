@@ -14,14 +14,14 @@ namespace kestrine {
 QSslKey loadPrivateKey(const StoredSecurityContext &identity);
 QSslCertificate loadCertificate(const StoredSecurityContext &identity);
 
-// The server's TLS context (Part 2.102): own certificate and key, no trusted authorities, and
+// The server's TLS context: own certificate and key, no trusted authorities, and
 // QSslSocket::QueryPeer: every client is asked for a certificate and let through with any, or none
 // (then QSslSocket::peerCertificate() is null). sslErrors are reported but do not stop the handshake.
 QSslConfiguration serverTlsConfiguration(const StoredSecurityContext &identity);
 
-// The clients' TLS context (Part 1.104 createSecureHttpClient): presents own certificate and key,
+// The clients' TLS context: presents own certificate and key,
 // trusts no authority, and asks for the server's certificate without judging it (QueryPeer). The
-// peer check by fingerprint is the client's (Part 2.108): compare fingerprintOf(peerCertificate())
+// peer check by fingerprint is the client's: compare fingerprintOf(peerCertificate())
 // before any request data is sent.
 QSslConfiguration clientTlsConfiguration(const StoredSecurityContext &identity);
 

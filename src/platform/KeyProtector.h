@@ -16,7 +16,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Protects the private key's PEM body for the signed-in user (design §1). The interface is
+// Protects the private key's PEM body for the signed-in user. The interface is
 // header-only so that the core can use it without linking the platform layer.
 class KeyProtector {
 public:

@@ -1,4 +1,4 @@
-// Part 1.110: the paired-device store. Every change is read back from a newly opened preferences
+// The paired-device store. Every change is read back from a newly opened preferences
 // store on the same file, not only from memory.
 
 #include "StoreTestSupport.h"

@@ -1,4 +1,4 @@
-// Part 1.112, naming half: screenshot names, numbered names, free paths, peer names and types.
+// Gallery files, naming half: screenshot names, numbered names, free paths, peer names and types.
 
 #include "core/FileTypes.h"
 #include "core/GalleryFiles.h"
@@ -18,7 +18,7 @@ private slots:
     {
         QTest::addColumn<QString>("localTime");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("spec") << "2024-03-07T09:05:02" << "Screenshot_2024-03-07_09.05.02.png";
+        QTest::newRow("example") << "2024-03-07T09:05:02" << "Screenshot_2024-03-07_09.05.02.png";
         QTest::newRow("end of year") << "2024-12-31T23:59:59" << "Screenshot_2024-12-31_23.59.59.png";
         QTest::newRow("milliseconds unused") << "2024-01-02T03:04:05.999" << "Screenshot_2024-01-02_03.04.05.png";
         QTest::newRow("midnight") << "2025-11-20T00:00:00" << "Screenshot_2025-11-20_00.00.00.png";

@@ -1,4 +1,4 @@
-// Part 1.112: the import of dropped files and folders into the gallery.
+// The import of dropped files and folders into the gallery.
 
 #include "StoreTestSupport.h"
 

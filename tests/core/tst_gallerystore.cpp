@@ -1,4 +1,4 @@
-// Part 1.111: the gallery store. Every change is read back from a newly opened preferences store
+// The gallery store. Every change is read back from a newly opened preferences store
 // on the same file; the purge runs against a fixed clock.
 
 #include "StoreTestSupport.h"

@@ -1,4 +1,4 @@
-// Part 1.104: how the identity is made and encoded. The facts about the certificate are checked
+// How the identity is made and encoded. The facts about the certificate are checked
 // with the real openssl command line, not with our own decoder.
 
 #include "core/Codecs.h"

@@ -1,4 +1,4 @@
-// Part 1.104 with design §1: the identity in the preferences, made and checked by initPersistence
+// The identity in the preferences, made and checked by initPersistence
 // through PersistenceHooks::ensureIdentity, with the wrapping-key file fallback in a temp folder
 // (what CI has) and fixed-key protectors standing for other users.
 

@@ -1,4 +1,4 @@
-// Part 1.112, writing half: streamed writes, exclusive names, publication by rename, failures.
+// Gallery files, writing half: streamed writes, exclusive names, publication by rename, failures.
 
 #include "StoreTestSupport.h"
 

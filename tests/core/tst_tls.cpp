@@ -1,4 +1,4 @@
-// Part 1.104 TLS material: two identities complete a mutual-TLS handshake on 127.0.0.1 (inside a
+// TLS material: two identities complete a mutual-TLS handshake on 127.0.0.1 (inside a
 // network namespace of its own, see tests/support/in-netns.sh), each side seeing the other's
 // fingerprint; a client without certificate gets through with a null peer certificate.
 

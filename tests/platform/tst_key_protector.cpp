@@ -1,4 +1,4 @@
-// design §1: the "k1:" format, the 0600 wrapping-key file and the choice of the protector. CI has
+// Key protection: the "k1:" format, the 0600 wrapping-key file and the choice of the protector. CI has
 // no Secret Service, so the file fallback is what runs here; tst_secret_service covers libsecret.
 
 #include "core/Logging.h"

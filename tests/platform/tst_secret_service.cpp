@@ -1,4 +1,4 @@
-// design §1 with a real Secret Service: run by tests/support/secret-service.sh, which starts a
+// Key protection with a real Secret Service: run by tests/support/secret-service.sh, which starts a
 // private session bus and gnome-keyring's secrets component in a temp home.
 
 #include "platform/KeyProtector.h"

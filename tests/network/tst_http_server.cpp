@@ -220,29 +220,38 @@ private slots:
         QCOMPARE(response->body, QByteArray("Internal Server Error"));
     }
 
-    // The client writes its whole body before it reads: the refusal must still be what it sees.
-    void oversizeBodyIsRefusedVisibly_data()
+    // The client writes its whole body before it reads: the early answer must still be what it sees.
+    void earlyAnswerIsSeenAndCloses_data()
     {
-        QTest::addColumn<QByteArray>("target");
         QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray tooLarge = R"({"message":"Request body too large"})";
         const QByteArray big(kJsonBodyLimit + 1, 'x');
-        QTest::newRow("JSON route, declared length") << QByteArray("/record") << requestText("POST", "/record", big);
+        QTest::newRow("JSON route, declared length")
+            << requestText("POST", "/record", big) << 413 << tooLarge;
         QTest::newRow("capped route, declared length")
-            << QByteArray("/capped") << requestText("POST", "/capped", QByteArray(1001, 'x'));
+            << requestText("POST", "/capped", QByteArray(1001, 'x')) << 413 << tooLarge;
         QByteArray chunked = "POST /capped HTTP/1.1\r\nhost: x\r\ntransfer-encoding: chunked\r\n\r\n";
         for (int i = 0; i < 3; ++i)
             chunked += "190\r\n" + QByteArray(400, 'y') + "\r\n";
         chunked += "0\r\n\r\n";
-        QTest::newRow("capped route, chunked past the cap") << QByteArray("/capped") << chunked;
+        QTest::newRow("capped route, chunked past the cap") << chunked << 413 << tooLarge;
         // Without draining, a client still writing this when the connection closes gets a reset
         // instead of the answer.
         QTest::newRow("body past the socket buffers")
-            << QByteArray("/record") << requestText("POST", "/record", QByteArray(16 * 1024 * 1024, 'x'));
+            << requestText("POST", "/record", QByteArray(16 * 1024 * 1024, 'x')) << 413
+            << tooLarge;
+        QTest::newRow("handler answers before reading the body")
+            << requestText("POST", "/unread", QByteArray(200 * 1024, 'q')) << 409
+            << QByteArray(R"({"message":"Blocked by another session"})");
     }
 
-    void oversizeBodyIsRefusedVisibly()
+    void earlyAnswerIsSeenAndCloses()
     {
         QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
         TestHttpClient client;
         QVERIFY(client.connectTo(port()));
         // Like curl: read nothing until the whole request is written.
@@ -255,8 +264,8 @@ private slots:
         client.socket.setReadBufferSize(0);
         const auto response = client.readResponse();
         QVERIFY(response);
-        QCOMPARE(response->status, 413);
-        QCOMPARE(response->body, QByteArray(R"({"message":"Request body too large"})"));
+        QCOMPARE(response->status, status);
+        QCOMPARE(response->body, answer);
         QCOMPARE(response->headers.value("connection"), QByteArray("close"));
         QVERIFY(client.waitForClosed());
     }
@@ -329,19 +338,6 @@ private slots:
         QVERIFY(client.waitForClosed());
     }
 
-    void answerBeforeBodyClosesAfterDraining()
-    {
-        TestHttpClient client;
-        QVERIFY(client.connectTo(port()));
-        client.write(requestText("POST", "/unread", QByteArray(200 * 1024, 'q')));
-        const auto response = client.readResponse();
-        QVERIFY(response);
-        QCOMPARE(response->status, 409);
-        QCOMPARE(response->body, QByteArray(R"({"message":"Blocked by another session"})"));
-        QCOMPARE(response->headers.value("connection"), QByteArray("close"));
-        QVERIFY(client.waitForClosed());
-    }
-
     void chunkedBodyIsStreamed()
     {
         TestHttpClient client;
@@ -357,41 +353,35 @@ private slots:
         QVERIFY(parsed(response->body)["pieces"].get<int>() > 1);
     }
 
-    void oversizeHeaderIs431()
+    // Each of these ends its connection after the answer. The last one neither finishes its body
+    // nor closes, so only the drain's time bound ends it.
+    void refusalEndsTheConnection_data()
     {
-        TestHttpClient client;
-        QVERIFY(client.connectTo(port()));
-        client.write(requestText("GET", "/echo", {}, "x-filler: " + QByteArray(int(m_limits.headerBytes), 'h') + "\r\n"));
-        const auto response = client.readResponse();
-        QVERIFY(response);
-        QCOMPARE(response->status, 431);
-        QVERIFY(client.waitForClosed());
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::newRow("malformed request line") << QByteArray("GARBAGE\r\n\r\n") << 400;
+        QTest::newRow("header past the cap")
+            << requestText("GET", "/echo", {}, "x-filler: " + QByteArray(int(m_limits.headerBytes), 'h') + "\r\n")
+            << 431;
+        QTest::newRow("body that never comes")
+            << QByteArray("POST /none HTTP/1.1\r\nhost: x\r\ncontent-length: 100000000\r\n\r\n" + QByteArray(1000, 'd'))
+            << 404;
     }
 
-    void malformedRequestIs400()
+    void refusalEndsTheConnection()
     {
-        TestHttpClient client;
-        QVERIFY(client.connectTo(port()));
-        client.write("GARBAGE\r\n\r\n");
-        const auto response = client.readResponse();
-        QVERIFY(response);
-        QCOMPARE(response->status, 400);
-        QVERIFY(client.waitForClosed());
-    }
-
-    // A refused client that neither finishes its body nor closes is dropped after the drain bound.
-    void drainIsBoundedInTime()
-    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
         ServerLimits limits = m_limits;
         limits.drainTimeout = 300ms;
         HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
         server.listen(0);
         TestHttpClient client;
         QVERIFY(client.connectTo(server.port()));
-        client.write("POST /none HTTP/1.1\r\nhost: x\r\ncontent-length: 100000000\r\n\r\n" + QByteArray(1000, 'd'));
+        client.write(request);
         const auto response = client.readResponse();
         QVERIFY(response);
-        QCOMPARE(response->status, 404);
+        QCOMPARE(response->status, status);
         QVERIFY(client.waitForClosed());
     }
 

@@ -102,7 +102,7 @@ HttpConnection::HttpConnection(QSslSocket *socket, std::shared_ptr<const Router>
       m_parser(std::make_unique<RequestParser>(*this, limits.headerBytes))
 {
     m_socket->setParent(this);
-    // TLS 1.3 has no renegotiation in Qt: who is on the other end is fixed for the connection.
+    // Who the caller is was settled by the handshake; read it once, not for every request.
     m_remoteIp = ipv4Of(m_socket->peerAddress());
     m_clientFingerprint = fingerprintOfPeer(*m_socket);
     m_socket->setReadBufferSize(kSocketBuffer);

@@ -57,7 +57,16 @@ private:
     milliseconds m_remaining{0};
 };
 
-enum class AbortReason { none, connectTimeout, sendTimeout, answerTimeout, canceled, tooLarge, certificateMismatch };
+enum class AbortReason {
+    none,
+    connectTimeout,
+    sendTimeout,
+    answerTimeout,
+    totalTimeout,
+    canceled,
+    tooLarge,
+    certificateMismatch
+};
 
 milliseconds steadyNow()
 {
@@ -72,7 +81,8 @@ public:
                   UploadProgress progress)
         : m_reply(reply), m_expected(request.expectedFingerprint), m_timeouts(timeouts), m_hasBody(hasBody),
           m_progress(std::move(progress)), m_outboundTimer([this] { onOutboundExpired(); }),
-          m_answerTimer([this] { abortFor(AbortReason::answerTimeout); })
+          m_answerTimer([this] { abortFor(AbortReason::answerTimeout); }),
+          m_totalTimer([this] { abortFor(AbortReason::totalTimeout); })
     {
         if (!m_progress.clock)
             m_progress.clock = steadyNow;
@@ -87,8 +97,11 @@ public:
         connect(reply, &QNetworkReply::finished, this, [this] {
             m_outboundTimer.stop();
             m_answerTimer.stop();
+            m_totalTimer.stop();
         });
         m_outboundTimer.start(m_timeouts.connectAndSend);
+        if (m_timeouts.total)
+            m_totalTimer.start(*m_timeouts.total);
         if (request.cancel) {
             request.cancel->onCancel([watch = QPointer<ExchangeWatch>(this)] {
                 if (watch)
@@ -206,6 +219,7 @@ private:
     milliseconds m_lastReport{0};
     LongTimer m_outboundTimer;
     LongTimer m_answerTimer;
+    LongTimer m_totalTimer;
     AbortReason m_reason = AbortReason::none;
     bool m_connected = false;
     bool m_sent = false;
@@ -265,6 +279,8 @@ PeerResponse abortedFor(AbortReason reason)
         return clientFailure(QStringLiteral("Sending the request timed out"));
     case AbortReason::answerTimeout:
         return clientFailure(QStringLiteral("No answer in time"));
+    case AbortReason::totalTimeout:
+        return clientFailure(QStringLiteral("Request timed out"));
     case AbortReason::canceled:
         return clientFailure(QStringLiteral("Request canceled"));
     case AbortReason::tooLarge:

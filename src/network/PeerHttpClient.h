@@ -29,6 +29,8 @@ using std::chrono::milliseconds;
 struct PeerClientTimeouts {
     milliseconds connectAndSend{2000};
     std::optional<milliseconds> answer;
+    // The whole request, from issue to the last byte of the answer (none: no such bound).
+    std::optional<milliseconds> total;
     // An answer body beyond this is refused: peers only ever answer small JSON objects.
     qint64 maxAnswerBytes = 1024 * 1024;
 };

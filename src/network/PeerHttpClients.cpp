@@ -14,6 +14,15 @@ std::shared_ptr<PeerHttpClient> createPeerHttpClient(milliseconds duration, cons
     return std::make_shared<PeerHttpClient>(identity, timeouts);
 }
 
+std::shared_ptr<PeerHttpClient> createSingleInstanceClient(const StoredSecurityContext &identity,
+                                                           const Timings &timings)
+{
+    PeerClientTimeouts timeouts;
+    timeouts.connectAndSend = timings.singleInstanceTimeout;
+    timeouts.total = timings.singleInstanceTimeout;
+    return std::make_shared<PeerHttpClient>(identity, timeouts);
+}
+
 PeerHttpClients createHttpClients(const StoredSecurityContext &identity, const Timings &timings)
 {
     // A stalled info or hello answer would otherwise hold a scan worker for ever.

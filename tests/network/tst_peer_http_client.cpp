@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -82,12 +83,18 @@ private slots:
                        "permanent"}));
     }
 
+    // A timer Qt refuses to start is a bound that silently never holds.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("startTimer|QTimer"))); }
+
     void pinnedRequestIsServedWithTheDeviceCertificate()
     {
         PeerTestServer server(serverIdentity());
         const quint16 port = server.listen();
         server.respond = [](const SeenRequest &) { return httpAnswer(200, R"({"alias":"x"})"); };
-        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        // The long client's 30 days do not fit a QTimer's int of milliseconds.
+        PeerClientTimeouts longTimeouts;
+        longTimeouts.connectAndSend = std::chrono::hours(24 * 30);
+        PeerHttpClient client(clientIdentity(), longTimeouts);
 
         const auto response = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
         QVERIFY(response);
@@ -243,13 +250,28 @@ private slots:
         }
     }
 
+    void answerWaitIsBounded_data()
+    {
+        QTest::addColumn<bool>("wholeRequest");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("answer bound") << false << QStringLiteral("No answer in time");
+        QTest::newRow("total bound") << true << QStringLiteral("Request timed out");
+    }
+
     void answerWaitIsBounded()
     {
+        QFETCH(bool, wholeRequest);
+        QFETCH(QString, failure);
         PeerTestServer server(serverIdentity());
         const quint16 port = server.listen();
         server.respond = [](const SeenRequest &) { return QByteArray(); };
         PeerClientTimeouts timeouts = fastTimeouts();
-        timeouts.answer = 300ms;
+        if (wholeRequest) {
+            timeouts.answer.reset();
+            timeouts.total = 300ms;
+        } else {
+            timeouts.answer = 300ms;
+        }
         PeerHttpClient client(clientIdentity(), timeouts);
 
         QElapsedTimer clock;
@@ -257,7 +279,7 @@ private slots:
         auto response = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
         QVERIFY(response);
         QCOMPARE(response->failure, PeerFailure::client);
-        QCOMPARE(response->errorText, QStringLiteral("No answer in time"));
+        QCOMPARE(response->errorText, failure);
         QCOMPARE(server.requests.size(), 1);
         QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
     }

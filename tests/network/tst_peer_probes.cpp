@@ -40,6 +40,27 @@ class TestPeerProbes : public QObject {
     Q_OBJECT
 
 private slots:
+    void clientsAndContextFollowTheTimingsAndIdentity()
+    {
+        ServerFixture fixture(ownIdentity());
+        const Timings &timings = fixture.container.read(timingsProvider);
+        const PeerHttpClients &clients = fixture.container.read(httpClientsProvider);
+        QCOMPARE(clients.shortClient->timeouts().connectAndSend, milliseconds(2000));
+        QCOMPARE(clients.shortClient->timeouts().answer, std::optional<milliseconds>(timings.shortAnswerTimeout));
+        QCOMPARE(clients.longClient->timeouts().connectAndSend, milliseconds(2'592'000'000));
+        QVERIFY(!clients.longClient->timeouts().answer);
+        QVERIFY(!clients.longClient->timeouts().total);
+        const auto single = createSingleInstanceClient(ownIdentity(), timings);
+        QCOMPARE(single->timeouts().connectAndSend, milliseconds(100));
+        QCOMPARE(single->timeouts().total, std::optional<milliseconds>(100));
+
+        const PeerRequestContext &context = fixture.container.read(peerRequestContextProvider);
+        QCOMPARE(context.ref, &fixture.container);
+        QCOMPARE(context.client, clients.shortClient);
+        QCOMPARE(context.fingerprint, ownIdentity().certificateHash);
+        QCOMPARE(context.platformInfo, (DeviceInfo{DeviceType::linux, QStringLiteral("Linux"), 2}));
+    }
+
     void ownRegisterDtoWhileStoppedComesFromSettings()
     {
         ServerFixture fixture(ownIdentity());

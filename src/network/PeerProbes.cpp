@@ -7,6 +7,7 @@
 
 #include "core/Codecs.h"
 #include "core/CoreProviders.h"
+#include "core/FavoritesStore.h"
 #include "core/LogText.h"
 #include "core/Logging.h"
 
@@ -94,10 +95,17 @@ QCoro::Task<std::optional<Device>> probeDevice(PeerRequestContext context, QStri
     loggers::nearbyDevices.fine(QStringLiteral("Requesting %1").arg(ip));
     auto probe = probeDeviceInfo(context, announce, ip, port, expectedFingerprint);
     const std::optional<Device> device = co_await std::move(probe);
+    if (!device)
+        co_return device;
     // The probed port, not the announced one: that is where the device was really found.
-    if (device) {
-        auto update = updateFavoriteDeviceAddress(*context.ref, device->fingerprint, device->alias, ip, port);
+    try {
+        auto update = context.ref->read(favoritesProvider)
+                          .dispatch(UpdateFavoriteDeviceAction(device->fingerprint, device->alias, ip, port));
         co_await std::move(update);
+    } catch (const std::exception &e) {
+        // The device did answer; only its stored address stays behind.
+        loggers::nearbyDevices.warning(QStringLiteral("Could not store the new address of a paired device"),
+                                       QString::fromUtf8(e.what()));
     }
     co_return device;
 }
@@ -140,11 +148,6 @@ QCoro::Task<bool> checkOwnServerAlive(PeerRequestContext context, std::int64_t p
     auto task = context.client->get(request);
     const PeerResponse response = co_await std::move(task);
     co_return response.status == 412;
-}
-
-QCoro::Task<> updateFavoriteDeviceAddress(Container &, QString, QString, QString, std::int64_t)
-{
-    co_return;
 }
 
 } // namespace kestrine

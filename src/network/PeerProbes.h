@@ -20,7 +20,8 @@ QCoro::Task<std::optional<Device>> probeDeviceInfo(PeerRequestContext context, b
                                                    std::int64_t port,
                                                    std::optional<QString> expectedFingerprint = std::nullopt);
 
-// probeDeviceInfo, and a paired device found at that address gets it as its new address.
+// probeDeviceInfo, and a paired device that answers gets the probed address and port as its own,
+// so a device that moved is found again.
 QCoro::Task<std::optional<Device>> probeDevice(PeerRequestContext context, QString ip, std::int64_t port,
                                                bool announce,
                                                std::optional<QString> expectedFingerprint = std::nullopt);
@@ -32,10 +33,5 @@ QCoro::Task<std::optional<Device>> sendHello(PeerRequestContext context, QString
 // True exactly when this device's own server answers at the port: it refuses its own deviceId
 // with 412.
 QCoro::Task<bool> checkOwnServerAlive(PeerRequestContext context, std::int64_t port);
-
-// Where probeDevice reports that a device answered at an address. It becomes the paired-device
-// store's UpdateFavoriteDeviceAction once that store exists; until then nothing is stored.
-QCoro::Task<> updateFavoriteDeviceAddress(Container &ref, QString fingerprint, QString alias, QString ip,
-                                          std::int64_t port);
 
 } // namespace kestrine

@@ -9,6 +9,7 @@
 #include "network/PeerProbes.h"
 
 #include "core/Codecs.h"
+#include "core/FavoritesStore.h"
 
 #include <QTest>
 
@@ -226,6 +227,38 @@ private slots:
         QCOMPARE(logs.records()[0].level, LogLevel::Fine);
         QCOMPARE(logs.records()[0].loggerName, QStringLiteral("NearbyDevices"));
         QCOMPARE(logs.records()[0].message, QStringLiteral("Requesting 127.0.0.1"));
+    }
+
+    // A paired device that moved is found again under the probed address and port.
+    void probeDeviceStoresTheNewAddressOfAPairedDevice()
+    {
+        ServerFixture fixture(ownIdentity());
+        FavoriteDevice paired;
+        paired.id = QStringLiteral("0123456789abcdef0123456789abcdef");
+        paired.fingerprint = peerIdentity().certificateHash;
+        paired.ip = QStringLiteral("10.1.1.1");
+        paired.port = 49283;
+        paired.alias = QStringLiteral("Old name");
+        paired.editedAlias = QStringLiteral("Mine");
+        auto &favorites = fixture.container.read(favoritesProvider);
+        QVERIFY(awaitTask([](FavoritesNotifier &store, FavoriteDevice device) -> QCoro::Task<bool> {
+            auto add = store.dispatch(AddFavoriteDeviceAction(device));
+            co_await std::move(add);
+            co_return true;
+        }(favorites, paired)));
+        PeerTestServer peer(peerIdentity());
+        const quint16 port = peer.listen();
+        peer.respond = [](const SeenRequest &) { return httpAnswer(200, peerDto(peerIdentity().certificateHash, 50001)); };
+
+        const auto device = awaitTask(probeDevice(createPeerRequestContext(fixture.container), kLoopback, port, false));
+        QVERIFY(device && device->has_value());
+        QCOMPARE(favorites.state().size(), 1);
+        const FavoriteDevice stored = favorites.state().first();
+        QCOMPARE(stored.ip, kLoopback);
+        QCOMPARE(stored.port, std::int64_t(port));
+        QCOMPARE(stored.alias, QStringLiteral("Peer"));
+        QCOMPARE(stored.editedAlias, paired.editedAlias);
+        QCOMPARE(stored.id, paired.id);
     }
 
     void helloSendsOwnDtoAndTakesTheAnswer()

@@ -3,10 +3,7 @@
 namespace kestrine {
 
 const Provider<LocaleSettings> localeSettingsProvider{
-    "localeSettingsProvider", [](Container &) {
-        // The instance outlives every container: start-up uses it before the container exists.
-        return std::shared_ptr<LocaleSettings>(&LocaleSettings::instance(), [](LocaleSettings *) {});
-    }};
+    "localeSettingsProvider", [](Container &) { return std::make_shared<LocaleSettings>(); }};
 
 std::shared_ptr<const Translations> currentTranslations(Container &container)
 {

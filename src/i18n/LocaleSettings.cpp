@@ -4,8 +4,6 @@
 
 #include "core/Logging.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 
 #include <qcoro/qcorosignal.h>
 
@@ -26,14 +24,6 @@ LocaleSettings::LocaleSettings(TextUnitLoader loader, std::shared_ptr<DeviceLoca
         if (m_listensToDeviceLocale)
             followDevice();
     });
-}
-
-LocaleSettings &LocaleSettings::instance()
-{
-    static QPointer<LocaleSettings> instance;
-    if (!instance)
-        instance = new LocaleSettings(loadBundledTexts, systemLocaleSource(), QCoreApplication::instance());
-    return *instance;
 }
 
 QCoro::Task<std::shared_ptr<const Translations>>

@@ -27,9 +27,6 @@ public:
                             std::shared_ptr<DeviceLocaleSource> device = systemLocaleSource(),
                             QObject *parent = nullptr);
 
-    // The program's one instance, made on first use and owned by the application object.
-    static LocaleSettings &instance();
-
     // A new tree of the locale, reading its language file first when it has not been read yet.
     QCoro::Task<std::shared_ptr<const Translations>> createTranslations(AppLocale locale,
                                                                         QHash<QString, QString> overrides,

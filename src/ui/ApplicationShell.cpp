@@ -4,6 +4,8 @@
 
 #include "core/Identity.h"
 #include "core/Logging.h"
+#include "i18n/I18nProviders.h"
+#include "i18n/LocaleSettings.h"
 #include "i18n/StartupLocale.h"
 #include "i18n/TranslationProvider.h"
 #include "platform/KeyProtector.h"
@@ -18,7 +20,10 @@
 
 namespace kestrine {
 
-ApplicationShell::ApplicationShell(QStringList args, QObject *parent) : QObject(parent), m_args(std::move(args)) {}
+ApplicationShell::ApplicationShell(QStringList args, QObject *parent)
+    : QObject(parent), m_args(std::move(args)), m_localeSettings(std::make_shared<LocaleSettings>())
+{
+}
 
 ApplicationShell::~ApplicationShell()
 {
@@ -41,6 +46,7 @@ QCoro::Task<> ApplicationShell::startUp()
             QCoreApplication::exit(0);
             co_return;
         }
+        m_container->overrideWith(localeSettingsProvider, m_localeSettings);
         watchFirstFrame();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Kestrine could not start: %s\n", e.what());
@@ -56,7 +62,7 @@ QString ApplicationShell::appDataPath()
 PersistenceHooks ApplicationShell::persistenceHooks()
 {
     PersistenceHooks hooks;
-    installLocaleHooks(hooks, LocaleSettings::instance());
+    installLocaleHooks(hooks, *m_localeSettings);
     hooks.keyProtector = chooseKeyProtector(appDataPath());
     hooks.ensureIdentity = [protector = hooks.keyProtector](PersistenceService &p) { ensureIdentity(p, *protector); };
     return hooks;
@@ -65,8 +71,8 @@ PersistenceHooks ApplicationShell::persistenceHooks()
 QCoro::Task<> ApplicationShell::loadStartupLocales()
 {
     // Every screen reads its texts through the provider, so it is in place before the window loads.
-    (new TranslationProvider(LocaleSettings::instance(), this))->install(m_engine);
-    co_await installStartupPluralRules(LocaleSettings::instance());
+    (new TranslationProvider(*m_localeSettings, this))->install(m_engine);
+    co_await installStartupPluralRules(*m_localeSettings);
 }
 
 QCoro::Task<bool> ApplicationShell::askRunningInstanceToShow(const PersistenceService &) { co_return false; }

@@ -12,6 +12,8 @@
 
 namespace kestrine {
 
+class LocaleSettings;
+
 // Owns the window and the state container, and supplies start-up with what it needs of the
 // desktop. main() only constructs it and runs the event loop.
 class ApplicationShell : public QObject, public StartupServices {
@@ -40,6 +42,10 @@ private:
     void watchFirstFrame();
 
     QStringList m_args;
+    // Start-up applies the stored locale before the container exists; the container then takes
+    // over this same instance. Declared
+    // before the engine, which still evaluates bindings into it while it is torn down.
+    std::shared_ptr<LocaleSettings> m_localeSettings;
     QQmlApplicationEngine m_engine;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<Container> m_container;

@@ -11,6 +11,7 @@
 #include "core/Codecs.h"
 #include "core/FavoritesStore.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace kestrine;
@@ -148,6 +149,24 @@ private slots:
         QVERIFY(device);
         QVERIFY(!device->has_value());
         QCOMPARE(stranger.bytesReceived, qint64(0));
+    }
+
+    // A peer that takes the connection and then says nothing must not hold a scan worker for ever.
+    void stalledPeerEndsTheProbeWithinTheShortBound()
+    {
+        ServerFixture fixture(ownIdentity());
+        fixture.container.read(timingsProvider).shortAnswerTimeout = std::chrono::milliseconds(300);
+        PeerTestServer peer(peerIdentity());
+        const quint16 port = peer.listen();
+        peer.respond = [](const SeenRequest &) { return QByteArray(); };
+
+        QElapsedTimer clock;
+        clock.start();
+        const auto device = awaitTask(probeDeviceInfo(createPeerRequestContext(fixture.container), false, kLoopback, port));
+        QVERIFY(device);
+        QVERIFY(!device->has_value());
+        QCOMPARE(peer.requests.size(), 1);
+        QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void probeOfBadAddressOrPortYieldsNone_data()

@@ -113,7 +113,7 @@ void ApplicationShell::watchFirstFrame()
             } catch (const std::exception &e) {
                 loggers::init.warning(QStringLiteral("First-frame job failed"), QString::fromUtf8(e.what()));
             }
-        }(*m_container, std::make_shared<FirstFrameJob>(m_window));
+        }(*m_container, std::make_shared<FirstFrameJob>(*m_container, m_window));
     });
 }
 

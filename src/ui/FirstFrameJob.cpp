@@ -1,6 +1,8 @@
 #include "FirstFrameJob.h"
 
+#include "core/GalleryStore.h"
 #include "core/Logging.h"
+#include "network/ServerNotifier.h"
 
 namespace kestrine {
 
@@ -20,7 +22,7 @@ void FirstFrameJob::watchNetwork() { notBuiltYet("watch network"); }
 
 QCoro::Task<> FirstFrameJob::startServerFromSettings()
 {
-    notBuiltYet("start server");
+    m_container.read(serverProvider).startServerFromSettings();
     co_return;
 }
 
@@ -46,7 +48,7 @@ QCoro::Task<> FirstFrameJob::applyAutostart(bool)
 
 QCoro::Task<> FirstFrameJob::purgeExpiredTrash()
 {
-    notBuiltYet("purge trash");
+    m_container.read(galleryProvider).purgeExpiredTrash();
     co_return;
 }
 

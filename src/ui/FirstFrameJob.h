@@ -11,7 +11,7 @@ namespace kestrine {
 // log that they are skipped, so a run shows exactly what did and did not happen.
 class FirstFrameJob : public FirstFrameSteps {
 public:
-    explicit FirstFrameJob(QQuickWindow *window) : m_window(window) {}
+    FirstFrameJob(Container &container, QQuickWindow *window) : m_container(container), m_window(window) {}
 
     void applyThemeToSystem() override;
     QCoro::Task<> requestHighRefreshRate() override;
@@ -27,6 +27,7 @@ public:
     void markInitialised() override;
 
 private:
+    Container &m_container;
     QPointer<QQuickWindow> m_window;
 };
 

@@ -3,10 +3,16 @@
 
 Usage: check_translations.py EN_JSON [FILE_OR_DIR ...]
 
-Every *.json given (or found in a given directory) must be named after a locale tag and hold the
-English tree's keys with the same kinds, the same placeholders and line breaks in every form, and
-the values that the program relies on (names, markers, device types, plural shapes). Exit status
-1 and one line per problem when anything is off, 0 otherwise.
+Every *.json given (or found in a given directory) must be named after a locale tag, be UTF-8
+without a byte order mark in the normal form (see normal_form), and hold the English tree's keys
+with the same kinds, the same placeholders and line breaks in every form, no empty text, and the
+values that the program relies on (names, markers, device types, plural shapes). A directory must
+hold a file for every locale. Exit status 1 and one line per problem when anything is off, 0
+otherwise.
+
+Warnings, which do not change the exit status: a text that is the same as English where no
+allow-list entry says the word is the same in that language, and a text that names "Kestrine" a
+different number of times than English does.
 """
 
 import json
@@ -92,6 +98,37 @@ INHERITED = {"fi": {"errors.unpaired", "errors.noCapturePermission",
 # The approval dialog's edit button opens the edit dialog and says so with its title.
 SAME_TEXT = [("pairingRequest.editName", "editDevice.title")]
 
+# Given word for word; every other locale's title is free but keeps "GPT-4".
+NOTICE_TITLES = {"de": "Übersetzt von GPT-4!", "fr": "Traduit par GPT-4!", "ja": "GPT-4による翻訳!",
+                 "zh-Hans": "由 GPT-4 翻译！"}
+
+# The only text that may be empty (see REVIEWED).
+MAY_BE_EMPTY = {"translationNotice.reviewed"}
+
+# Texts that may read exactly as in English without a warning: words every language here writes
+# the English way, and per locale the texts (by path, plural forms as "key.form") that language
+# writes the same. The fixed values (FIXED_PATHS) are checked on their own and never warned about.
+SAME_IN_EVERY_LOCALE = {"OK", "IP", "OS", "Monitor", APP_TITLE}
+SAME_AS_ENGLISH = {
+    "cs": {"settings.port", "networkSettings.port"},
+    "de": {"gallery.filter", "settings.port", "networkSettings.port", "settings.themeModeLabels.system",
+           "about.version", "imageEditor.original"},
+    "es": {"errors.error", "imageEditor.original"},
+    "fr": {"common.menu", "devicesPage.capture", "capture.title", "settings.port", "networkSettings.port",
+           "settings.options", "settings.sections.application", "imageEditor.original", "fileInfo.source"},
+    "id": {"common.menu", "gallery.filter", "settings.port", "networkSettings.port"},
+    "it": {"common.menu", "gallery.filesSelected.one"},
+    "nl": {"common.menu", "errors.offline", "gallery.filter", "help.title"},
+    "pl": {"common.menu", "settings.port", "networkSettings.port"},
+    "pt": {"common.menu", "imageEditor.original"},
+    "ro": {"settings.port", "networkSettings.port", "imageEditor.original"},
+    "sv": {"settings.port", "networkSettings.port", "settings.themeModeLabels.system", "about.version",
+           "imageEditor.original"},
+    "tr": {"settings.port", "networkSettings.port"},
+}
+FIXED_PATHS = {"appTitle", "languageName", "deviceTypes", "translationNotice.reviewed",
+               "translationNotice.noticeTitle"}
+
 HELP_KEY = "help.content"
 HELP_POINTS = [2, 4, 4, 2]
 HELP_HEADING = re.compile(r"^([1-9])\. \*\*[^*\n]+\*\*\s?[:：]$")
@@ -126,8 +163,30 @@ def no_duplicates(pairs):
 
 
 def load(path):
-    with open(path, encoding="utf-8") as f:
-        return json.load(f, object_pairs_hook=no_duplicates)
+    raw = Path(path).read_bytes()
+    if raw.startswith(b"\xef\xbb\xbf"):
+        raise ValueError("starts with a byte order mark; save it as UTF-8 without one")
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError as error:
+        raise ValueError(f"not valid UTF-8 at byte {error.start}") from None
+    return json.loads(text, object_pairs_hook=no_duplicates), text
+
+
+def normal_form(tree, depth=0):
+    """The one layout of a language file, so that exports and diffs are stable: groups one key per
+    line indented by two spaces, each text, list or plural object on its key's line, characters
+    written as themselves, and a final newline."""
+    pad = "  " * (depth + 1)
+    lines = []
+    for key, value in tree.items():
+        if isinstance(value, dict) and not is_plural(value):
+            body = normal_form(value, depth + 1)
+        else:
+            body = json.dumps(value, ensure_ascii=False)
+        lines.append(f"{pad}{json.dumps(key, ensure_ascii=False)}: {body}")
+    text = "{\n" + ",\n".join(lines) + "\n" + "  " * depth + "}"
+    return text + "\n" if depth == 0 else text
 
 
 def kind_of(value):
@@ -185,6 +244,8 @@ def check_fixed(problems, tag, texts):
     if tag in FILES_SELECTED_OTHER and is_plural(texts.get("gallery.filesSelected")):
         expect("gallery.filesSelected", {**texts["gallery.filesSelected"], "other": FILES_SELECTED_OTHER[tag]})
 
+    if tag in NOTICE_TITLES:
+        expect("translationNotice.noticeTitle", NOTICE_TITLES[tag])
     title = texts.get("translationNotice.noticeTitle")
     if isinstance(title, str):
         if tag in ("en", "ar"):
@@ -218,16 +279,72 @@ def check_fixed(problems, tag, texts):
             problems.append(f"{path}: must equal {source} ({texts[source]!r})")
 
 
-def check_file(english, path):
+def forms_of(value):
+    """The texts of a value: the string itself, the list's entries or the plural forms."""
+    if isinstance(value, str):
+        return [("", value)]
+    if isinstance(value, list):
+        return [(f"[{index}]", item) for index, item in enumerate(value) if isinstance(item, str)]
+    if isinstance(value, dict):
+        return [(f".{form}", text) for form, text in value.items() if isinstance(text, str)]
+    return []
+
+
+def check_empty(problems, texts):
+    for key, value in texts.items():
+        if key in MAY_BE_EMPTY:
+            continue
+        for suffix, text in forms_of(value):
+            if not text.strip():
+                problems.append(f"{key}{suffix}: empty text")
+
+
+def first_difference(text, wanted):
+    for number, (line, expected) in enumerate(zip(text.split("\n"), wanted.split("\n")), 1):
+        if line != expected:
+            return number
+    return min(text.count("\n"), wanted.count("\n")) + 1
+
+
+def warnings_for(tag, english, texts):
+    found = []
+    if tag == "en":
+        return found
+    allowed = SAME_AS_ENGLISH.get(tag, set())
+    for key, value in texts.items():
+        base = english.get(key)
+        if base is None or kind_of(value) != kind_of(base):
+            continue
+        if key not in FIXED_PATHS and not isinstance(value, list):
+            english_forms = dict(forms_of(base))
+            for suffix, text in forms_of(value):
+                path = key + suffix
+                if text == english_forms.get(suffix) and text not in SAME_IN_EVERY_LOCALE and path not in allowed:
+                    found.append(f"{path}: same as English ({text!r}): a forgotten text, or a word to add "
+                                 f"to SAME_AS_ENGLISH")
+        mentions = sum(text.count(APP_TITLE) for _, text in forms_of(value))
+        english_mentions = sum(text.count(APP_TITLE) for _, text in forms_of(base))
+        if mentions != english_mentions:
+            found.append(f"{key}: \"{APP_TITLE}\" occurs {mentions} time(s), English has {english_mentions}")
+    return found
+
+
+def check_file(english, path, warnings=None):
     tag = path.stem
     if tag not in TAGS:
         return [f"file name \"{path.name}\" names no locale (expected one of {', '.join(TAGS)})"]
     try:
-        texts = flatten(load(path))
+        tree, raw = load(path)
     except (OSError, ValueError) as error:
         return [f"cannot read: {error}"]
+    texts = flatten(tree)
 
     problems = []
+    wanted = normal_form(tree)
+    if raw != wanted:
+        problems.append(f"not in the normal form (two-space indent, each text, list or plural object on "
+                        f"its key's line, no escaped characters, final newline): line "
+                        f"{first_difference(raw, wanted)} differs")
     inherited = INHERITED.get(tag, set())
     for key in english:
         if key not in texts and key not in inherited:
@@ -258,7 +375,10 @@ def check_file(english, path):
             for form in ("one", "other"):
                 if isinstance(value.get(form), str):
                     check_form(problems, f"{key}.{form}", base[form], value[form])
+    check_empty(problems, texts)
     check_fixed(problems, tag, texts)
+    if warnings is not None:
+        warnings.extend(warnings_for(tag, english, texts))
     return problems
 
 
@@ -268,22 +388,34 @@ def main(argv):
         return 2
     english_path = Path(argv[1])
     try:
-        english = flatten(load(english_path))
+        english = flatten(load(english_path)[0])
     except (OSError, ValueError) as error:
         print(f"{english_path}: cannot read: {error}")
         return 1
     files = []
+    failed = False
     for arg in argv[2:] or [str(english_path)]:
         target = Path(arg)
-        files.extend(sorted(target.glob("*.json")) if target.is_dir() else [target])
+        if target.is_dir():
+            files.extend(sorted(target.glob("*.json")))
+            for tag in TAGS:
+                if not (target / f"{tag}.json").is_file():
+                    print(f"{tag}.json: missing from {target}; every locale needs its language file")
+                    failed = True
+        else:
+            files.append(target)
 
-    failed = False
+    warning_count = 0
     for path in files:
-        problems = check_file(english, path)
+        warnings = []
+        problems = check_file(english, path, warnings)
         for problem in problems:
             print(f"{path.name}: {problem}")
+        for warning in warnings:
+            print(f"{path.name}: warning: {warning}")
         failed = failed or bool(problems)
-    print(f"checked {len(files)} language file(s): {'FAILED' if failed else 'ok'}")
+        warning_count += len(warnings)
+    print(f"checked {len(files)} language file(s), {warning_count} warning(s): {'FAILED' if failed else 'ok'}")
     return 1 if failed else 0
 
 

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <fstream>
 
 using nlohmann::ordered_json;
@@ -14,6 +17,67 @@ ordered_json english()
 {
     std::ifstream in(KESTRINE_EN_JSON);
     return ordered_json::parse(in);
+}
+
+// A language file as shipped next to the English one.
+ordered_json shipped(const QString &tag)
+{
+    const QString path = QFileInfo(QStringLiteral(KESTRINE_EN_JSON)).dir().filePath(tag + QStringLiteral(".json"));
+    std::ifstream in(path.toStdString());
+    return ordered_json::parse(in);
+}
+
+bool isPlural(const ordered_json &value)
+{
+    if (!value.is_object() || !value.contains("other"))
+        return false;
+    return std::all_of(value.begin(), value.end(), [](const ordered_json &form) { return form.is_string(); });
+}
+
+// The layout the checker requires: groups one key per line, each text, list or plural object on
+// its key's line, as the checker's normal_form writes it.
+std::string normalForm(const ordered_json &tree, int depth = 0)
+{
+    const std::string pad(2 * (depth + 1), ' ');
+    std::string out = "{\n";
+    for (auto it = tree.begin(); it != tree.end(); ++it) {
+        if (it != tree.begin())
+            out += ",\n";
+        out += pad + ordered_json(it.key()).dump() + ": ";
+        const ordered_json &value = it.value();
+        if (value.is_object() && !isPlural(value)) {
+            out += normalForm(value, depth + 1);
+        } else if (value.is_array()) {
+            out += "[";
+            for (auto item = value.begin(); item != value.end(); ++item)
+                out += (item == value.begin() ? "" : ", ") + item->dump();
+            out += "]";
+        } else if (value.is_object()) {
+            out += "{";
+            for (auto form = value.begin(); form != value.end(); ++form)
+                out += (form == value.begin() ? "" : ", ") + ordered_json(form.key()).dump() + ": " + form->dump();
+            out += "}";
+        } else {
+            out += value.dump();
+        }
+    }
+    out += "\n" + std::string(2 * depth, ' ') + "}";
+    return depth == 0 ? out + "\n" : out;
+}
+
+struct Verdict {
+    int exitCode = -1;
+    QString output;
+};
+
+Verdict runChecker(const QString &target)
+{
+    QProcess checker;
+    checker.start(QStringLiteral(KESTRINE_PYTHON), {QStringLiteral(KESTRINE_CHECKER),
+                                                     QStringLiteral(KESTRINE_EN_JSON), target});
+    if (!checker.waitForFinished(30000))
+        return {};
+    return {checker.exitCode(), QString::fromUtf8(checker.readAllStandardOutput())};
 }
 
 // Smallest German and Finnish files the checker must accept: English texts except the values it
@@ -50,13 +114,16 @@ class CheckTranslationsTest : public QObject {
 private slots:
     void verdict_data();
     void verdict();
+    void fileFaults_data();
+    void fileFaults();
     void rejectsRepeatedKey();
 };
 
 void CheckTranslationsTest::verdict_data()
 {
     QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QString>("base");  // "en", "de" or "fi": which valid file the patch starts from
+    // "en", "de" or "fi": which valid file the patch starts from; "shipped:<tag>" a shipped file
+    QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("patch"); // JSON Patch applied to it
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
@@ -66,6 +133,7 @@ void CheckTranslationsTest::verdict_data()
     QTest::newRow("finnish without its four errors") << "fi.json" << "fi" << "[]" << 0 << "ok";
     QTest::newRow("chinese tag with script") << "zh-Hans.json" << "de"
         << R"j([{"op": "replace", "path": "/languageName", "value": "简体中文"},
+               {"op": "replace", "path": "/translationNotice/noticeTitle", "value": "由 GPT-4 翻译！"},
                {"op": "replace", "path": "/deviceTypes/5", "value": "未知"},
                {"op": "replace", "path": "/deviceTypes/6", "value": "本设备"},
                {"op": "replace", "path": "/messages/movedToTrash",
@@ -125,6 +193,27 @@ void CheckTranslationsTest::verdict_data()
         << R"j([{"op": "replace", "path": "/pairingRequest/editName", "value": "Bearbeiten"}])j" << 1
         << "pairingRequest.editName: must equal editDevice.title";
     QTest::newRow("file named after no locale") << "xx.json" << "en" << "[]" << 1 << "names no locale";
+    QTest::newRow("empty text") << "de.json" << "de"
+        << R"j([{"op": "replace", "path": "/common/undo", "value": ""}])j" << 1 << "common.undo: empty text";
+    QTest::newRow("blank plural form") << "de.json" << "de"
+        << R"j([{"op": "replace", "path": "/messages/restored/one", "value": " "}])j" << 1
+        << "messages.restored.one: empty text";
+    QTest::newRow("given notice title reworded") << "de.json" << "de"
+        << R"j([{"op": "replace", "path": "/translationNotice/noticeTitle", "value": "Übersetzt mit GPT-4!"}])j"
+        << 1 << "translationNotice.noticeTitle: must be 'Übersetzt von GPT-4!'";
+
+    // Warnings leave the verdict alone.
+    QTest::newRow("shipped german warns of nothing") << "de.json" << "shipped:de" << "[]" << 0
+                                                     << "0 warning(s): ok";
+    QTest::newRow("forgotten text") << "ja.json" << "shipped:ja"
+        << R"j([{"op": "replace", "path": "/gallery/filter", "value": "Filter"}])j" << 0
+        << "ja.json: warning: gallery.filter: same as English ('Filter')";
+    QTest::newRow("forgotten plural form") << "ru.json" << "shipped:ru"
+        << R"j([{"op": "replace", "path": "/messages/imagesAdded/other", "value": "{count} images added to Gallery"}])j"
+        << 0 << "ru.json: warning: messages.imagesAdded.other: same as English";
+    QTest::newRow("app name dropped") << "de.json" << "shipped:de"
+        << R"j([{"op": "replace", "path": "/tray/show", "value": "Anzeigen"}])j" << 0
+        << "de.json: warning: tray.show: \"Kestrine\" occurs 0 time(s), English has 1";
 }
 
 void CheckTranslationsTest::verdict()
@@ -140,20 +229,55 @@ void CheckTranslationsTest::verdict()
         document = document.patch(ordered_json::parse(validDe));
     else if (base == QLatin1String("fi"))
         document = document.patch(ordered_json::parse(validFi));
+    else if (base.startsWith(QLatin1String("shipped:")))
+        document = shipped(base.mid(8));
     document = document.patch(ordered_json::parse(patch.toStdString()));
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(fileName);
-    std::ofstream(path.toStdString()) << document.dump(2);
+    std::ofstream(path.toStdString(), std::ios::binary) << normalForm(document);
 
-    QProcess checker;
-    checker.start(QStringLiteral(KESTRINE_PYTHON), {QStringLiteral(KESTRINE_CHECKER),
-                                                     QStringLiteral(KESTRINE_EN_JSON), path});
-    QVERIFY(checker.waitForFinished(30000));
-    const QString output = QString::fromUtf8(checker.readAllStandardOutput());
-    QVERIFY2(output.contains(message), qPrintable(output));
-    QCOMPARE(checker.exitCode(), exitCode);
+    const Verdict verdict = runChecker(path);
+    QVERIFY2(verdict.output.contains(message), qPrintable(verdict.output));
+    QCOMPARE(verdict.exitCode, exitCode);
+}
+
+void CheckTranslationsTest::fileFaults_data()
+{
+    QTest::addColumn<QByteArray>("bytes");       // written as en.json
+    QTest::addColumn<bool>("checkDirectory");   // the checker gets the directory rather than the file
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray normal = QByteArray::fromStdString(normalForm(english()));
+    QTest::newRow("normal form") << normal << false << 0 << "ok";
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf") + normal << false << 1
+                                     << "en.json: cannot read: starts with a byte order mark";
+    QByteArray latin1 = normal;
+    latin1.replace("\"Delete\"", "\"D\xe9lete\"");
+    QTest::newRow("not UTF-8") << latin1 << false << 1 << "en.json: cannot read: not valid UTF-8 at byte";
+    QTest::newRow("expanded layout") << QByteArray::fromStdString(english().dump(2)) << false << 1
+                                     << "en.json: not in the normal form";
+    QTest::newRow("directory short of locales") << normal << true << 1
+                                                << "zh-Hant.json: missing from";
+}
+
+void CheckTranslationsTest::fileFaults()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, checkDirectory);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("en.json"));
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes.toStdString();
+
+    const Verdict verdict = runChecker(checkDirectory ? dir.path() : path);
+    QVERIFY2(verdict.output.contains(message), qPrintable(verdict.output));
+    QCOMPARE(verdict.exitCode, exitCode);
 }
 
 void CheckTranslationsTest::rejectsRepeatedKey()
@@ -161,12 +285,9 @@ void CheckTranslationsTest::rejectsRepeatedKey()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("en.json"));
     std::ofstream(path.toStdString()) << R"({"appTitle": "Kestrine", "appTitle": "Kestrine"})";
-    QProcess checker;
-    checker.start(QStringLiteral(KESTRINE_PYTHON), {QStringLiteral(KESTRINE_CHECKER),
-                                                     QStringLiteral(KESTRINE_EN_JSON), path});
-    QVERIFY(checker.waitForFinished(30000));
-    QVERIFY(QString::fromUtf8(checker.readAllStandardOutput()).contains(QLatin1String("given twice")));
-    QCOMPARE(checker.exitCode(), 1);
+    const Verdict verdict = runChecker(path);
+    QVERIFY(verdict.output.contains(QLatin1String("given twice")));
+    QCOMPARE(verdict.exitCode, 1);
 }
 
 QTEST_GUILESS_MAIN(CheckTranslationsTest)

@@ -20,8 +20,11 @@ using namespace kestrine;
 using namespace kestrine::testing;
 
 Q_DECLARE_METATYPE(kestrine::AppLocale)
+Q_DECLARE_METATYPE(std::function<QString(const kestrine::Translations &)>)
 
 namespace {
+
+using TextReader = std::function<QString(const Translations &)>;
 
 struct Fixture {
     CountingLoader files;
@@ -47,10 +50,15 @@ private slots:
     void newPluralRuleLeavesHandedOutTreesAlone();
     void preloadLoadsEveryLocaleInOrder();
     void everyShippedLanguageFileLoads();
+    void shippedTexts_data();
+    void shippedTexts();
     void providerRepublishesOnSwitch();
     void translationsOfNeedsAProvider();
     void containerReadsTheCurrentTree();
     void languageNamesAppearAfterPreload();
+
+private:
+    std::unique_ptr<LocaleSettings> m_shipped; // shippedTexts' settings, made by its first row
 };
 
 void LocaleSettingsTest::onlyEnglishAtCreation()
@@ -286,6 +294,77 @@ void LocaleSettingsTest::everyShippedLanguageFileLoads()
              QStringLiteral("Office PC is offline"));
     QVERIFY(settings.loadedTranslations(AppLocale::fi)->errors().busy(QStringLiteral("X")) !=
             QStringLiteral("X: Busy with another request"));
+}
+
+void LocaleSettingsTest::shippedTexts_data()
+{
+    QTest::addColumn<AppLocale>("locale");
+    QTest::addColumn<TextReader>("read");
+    QTest::addColumn<QString>("expected");
+
+    const QString pc = QStringLiteral("Office PC");
+    // fi has no text of its own for these errors (errors.offline is checked above): English shows,
+    // the name filled in.
+    QTest::newRow("fi unpaired") << AppLocale::fi << TextReader([=](auto &t) { return t.errors().unpaired(pc); })
+                                 << "Office PC: Unpaired devices";
+    QTest::newRow("fi no capture permission")
+        << AppLocale::fi << TextReader([=](auto &t) { return t.errors().noCapturePermission(pc); })
+        << "Office PC: No screen capture permission";
+    QTest::newRow("fi blocked by another session")
+        << AppLocale::fi << TextReader([=](auto &t) { return t.errors().blockedByAnotherSession(pc); })
+        << "Office PC: Blocked by another session";
+
+    // The review marker: empty means "not reviewed", and an empty text must not read through to
+    // English's "Yes".
+    const TextReader reviewed = [](auto &t) { return t.translationNotice().reviewed(); };
+    QTest::newRow("de not reviewed") << AppLocale::de << reviewed << "";
+    QTest::newRow("ja not reviewed") << AppLocale::ja << reviewed << "";
+    QTest::newRow("it reviewed") << AppLocale::it << reviewed << "Yes";
+    QTest::newRow("fi reviewed") << AppLocale::fi << reviewed << "Yes";
+    QTest::newRow("ru reviewed") << AppLocale::ru << reviewed << "Да";
+
+    const TextReader windows = [](auto &t) { return t.deviceTypes().at(int(DeviceType::windows)); };
+    const TextReader allTypes = [](auto &t) { return t.deviceTypes().join(QLatin1Char('|')); };
+    QTest::newRow("ja windows") << AppLocale::ja << windows << "ウィンドウズ";
+    QTest::newRow("ko device types") << AppLocale::ko << allTypes << "안드로이드|iOS|맥|윈도우|리눅스|알 수 없음|이 디바이스";
+    QTest::newRow("ar device types") << AppLocale::ar << allTypes
+                                     << "أندرويد|iOS|ماك|ويندوز|لينكس|غير معروف|هذا الجهاز";
+    QTest::newRow("de windows") << AppLocale::de << windows << "Windows";
+    QTest::newRow("de device types") << AppLocale::de << allTypes
+                                     << "Android|iOS|Mac|Windows|Linux|Unbekannt|Dieses Gerät";
+
+    // Where the count goes: after the text in ru, bare in front in fi, in parentheses in front in de.
+    const auto trash = [](int count) { return TextReader([=](auto &t) { return t.messages().movedToTrash(count); }); };
+    QTest::newRow("ru 3 to the trash") << AppLocale::ru << trash(3) << "Перемещено в Корзину (3)";
+    QTest::newRow("ru 1 to the trash") << AppLocale::ru << trash(1) << "Перемещено в Корзину";
+    QTest::newRow("ru 3 restored") << AppLocale::ru
+                                   << TextReader([](auto &t) { return t.messages().restored(3); })
+                                   << "Восстановлено (3)";
+    QTest::newRow("fi 3 to the trash") << AppLocale::fi << trash(3) << "3 siirrettiin roskakoriin";
+    QTest::newRow("fi 1 to the trash") << AppLocale::fi << trash(1) << "Siirrettiin roskakoriin";
+    QTest::newRow("ko 3 to the trash") << AppLocale::ko << trash(3) << "휴지통 이동 (3)";
+    QTest::newRow("de 3 to the trash") << AppLocale::de << trash(3) << "(3) In den Papierkorb verschoben";
+
+    const TextReader noticeTitle = [](auto &t) { return t.translationNotice().noticeTitle(); };
+    QTest::newRow("ar notice title in English") << AppLocale::ar << noticeTitle << "Translated by GPT-4!";
+    QTest::newRow("de notice title") << AppLocale::de << noticeTitle << "Übersetzt von GPT-4!";
+    QTest::newRow("app title") << AppLocale::zhHant << TextReader([](auto &t) { return t.appTitle(); }) << "Kestrine";
+}
+
+// The rows above through the program's own path: the real settings with the shipped files and the
+// start-up plural rules, the locale made current, the text read from the current tree.
+void LocaleSettingsTest::shippedTexts()
+{
+    QFETCH(AppLocale, locale);
+    QFETCH(TextReader, read);
+    QFETCH(QString, expected);
+    if (!m_shipped) {
+        m_shipped = std::make_unique<LocaleSettings>(loadBundledTexts, std::make_shared<FakeDeviceLocales>());
+        await(installStartupPluralRules(*m_shipped));
+    }
+    QCOMPARE(await(m_shipped->setLocale(locale)), locale);
+    QCOMPARE(m_shipped->currentTranslations()->locale(), locale);
+    QCOMPARE(read(*m_shipped->currentTranslations()), expected);
 }
 
 void LocaleSettingsTest::providerRepublishesOnSwitch()

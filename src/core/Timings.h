@@ -26,6 +26,8 @@ struct Timings {
     milliseconds shortAnswerTimeout{5000};
     // Upload progress reaches its watchers at most this often.
     milliseconds uploadProgressInterval{100};
+    // A receive session whose uploads made no progress for this long is closed.
+    milliseconds receiveSessionIdleTimeout{120000};
 };
 
 extern const Provider<Timings> timingsProvider;

@@ -12,6 +12,12 @@ void ServerRoutes::registerRoutes(Router &router, const ServerBinding &binding)
         return [this, binding, handler](HttpRequest &request) { return (this->*handler)(request, binding); };
     };
     router.get(apiPath(ApiRoute::info), bind(&ServerRoutes::handleInfo));
+    router.post(apiPath(ApiRoute::notify), bind(&ServerRoutes::handleNotify));
+    router.post(apiPath(ApiRoute::capture), bind(&ServerRoutes::handleCaptureRequest));
+    router.post(apiPath(ApiRoute::preUpload), bind(&ServerRoutes::handlePrepareUpload));
+    // The upload route bounds its body by the offered size itself.
+    router.post(apiPath(ApiRoute::upload), bind(&ServerRoutes::handleUpload), kUnlimitedBody);
+    router.post(kCancelPath, bind(&ServerRoutes::handleCancel));
 }
 
 RegisterDto ServerRoutes::ownRegisterDto(const ServerBinding &binding) const

@@ -29,6 +29,11 @@ public:
     void registerRoutes(Router &router, const ServerBinding &binding);
 
     QCoro::Task<HttpResponse> handleInfo(HttpRequest &request, const ServerBinding &binding);
+    QCoro::Task<HttpResponse> handleCaptureRequest(HttpRequest &request, const ServerBinding &binding);
+    QCoro::Task<HttpResponse> handleNotify(HttpRequest &request, const ServerBinding &binding);
+    QCoro::Task<HttpResponse> handlePrepareUpload(HttpRequest &request, const ServerBinding &binding);
+    QCoro::Task<HttpResponse> handleUpload(HttpRequest &request, const ServerBinding &binding);
+    QCoro::Task<HttpResponse> handleCancel(HttpRequest &request, const ServerBinding &binding);
 
     // This device as its server describes itself to peers.
     RegisterDto ownRegisterDto(const ServerBinding &binding) const;

@@ -1,0 +1,16 @@
+#include "PairedRecord.h"
+
+#include "core/FavoritesStore.h"
+
+namespace kestrine {
+
+std::optional<FavoriteDevice> findPairedRecord(Container &ref, const QString &pairId)
+{
+    for (const FavoriteDevice &device : ref.read(favoritesProvider).state()) {
+        if (device.id == pairId)
+            return device.pairId ? std::optional<FavoriteDevice>(device) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace kestrine

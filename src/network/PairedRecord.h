@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/Container.h"
+#include "core/Records.h"
+
+#include <optional>
+
+namespace kestrine {
+
+// The paired record a request names: the first stored device whose id is the pairId, and only
+// when its own pairId is set.
+std::optional<FavoriteDevice> findPairedRecord(Container &ref, const QString &pairId);
+
+} // namespace kestrine

@@ -28,6 +28,11 @@ struct Timings {
     milliseconds uploadProgressInterval{100};
     // A receive session whose uploads made no progress for this long is closed.
     milliseconds receiveSessionIdleTimeout{120000};
+    // A pairing request nobody answers by then is declined, so it cannot hold the one pairing
+    // slot (and the asker's connection) for ever.
+    milliseconds pairApprovalTimeout{60000};
+    // After a capture answered "unpaired", the new pairing request waits this long.
+    milliseconds repairAfterUnpairedDelay{2000};
 };
 
 extern const Provider<Timings> timingsProvider;

@@ -12,6 +12,7 @@
 #include <boost/beast/http/status.hpp>
 
 #include <limits>
+#include <utility>
 
 namespace kestrine {
 
@@ -140,6 +141,8 @@ void HttpConnection::onDisconnected()
         m_body->fail(QStringLiteral("connection closed"));
         m_body.reset();
     }
+    if (m_connectionClosed)
+        std::exchange(m_connectionClosed, nullptr)->cancel();
     if (m_closedEmitted)
         return;
     m_closedEmitted = true;
@@ -250,6 +253,7 @@ void HttpConnection::onHeaderDone()
     m_parser->eager(true);
     m_body = std::make_shared<RequestBody>(length ? std::optional<std::uint64_t>(*length) : std::nullopt);
     request.body = m_body;
+    m_connectionClosed = request.connectionClosed;
     const std::uint64_t serial = ++m_serial;
     connect(m_body.get(), &RequestBody::drained, this, &HttpConnection::scheduleProcess);
     connect(m_body.get(), &RequestBody::requested, this, [this, serial] {

@@ -73,6 +73,7 @@ private:
     // The request being served.
     std::uint64_t m_serial = 0;
     std::shared_ptr<RequestBody> m_body;
+    std::shared_ptr<CancelToken> m_connectionClosed;
     std::uint64_t m_bodyLimit = 0;
     std::uint64_t m_bodyBytes = 0;
     bool m_isHead = false;

@@ -2,6 +2,7 @@
 
 #include "network/RequestBody.h"
 
+#include "core/Handles.h"
 #include "core/RecordCodec.h"
 
 #include <QByteArray>
@@ -26,6 +27,9 @@ struct HttpRequest {
     // None when the client presented no certificate; none never equals any fingerprint.
     std::optional<QString> clientFingerprint;
     std::shared_ptr<RequestBody> body;
+    // Cancelled when the client's connection goes away (or the server stops) before the answer:
+    // a handler that waits for a person learns that nobody is left to hear the verdict.
+    std::shared_ptr<CancelToken> connectionClosed = std::make_shared<CancelToken>();
 
     // The first header of that name, compared without regard to case.
     std::optional<QByteArray> header(QByteArrayView name) const;

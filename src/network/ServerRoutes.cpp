@@ -18,6 +18,8 @@ void ServerRoutes::registerRoutes(Router &router, const ServerBinding &binding)
     // The upload route bounds its body by the offered size itself.
     router.post(apiPath(ApiRoute::upload), bind(&ServerRoutes::handleUpload), kUnlimitedBody);
     router.post(kCancelPath, bind(&ServerRoutes::handleCancel));
+    router.post(apiPath(ApiRoute::hello), bind(&ServerRoutes::handleHelloRequest));
+    router.post(apiPath(ApiRoute::pair), bind(&ServerRoutes::handlePairRequest));
 }
 
 RegisterDto ServerRoutes::ownRegisterDto(const ServerBinding &binding) const

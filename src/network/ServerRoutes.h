@@ -24,7 +24,7 @@ struct ServerBinding {
 class ServerRoutes : public QObject {
     Q_OBJECT
 public:
-    explicit ServerRoutes(ServerStateAccess &access) : m_access(access) {}
+    explicit ServerRoutes(ServerStateAccess &access);
 
     void registerRoutes(Router &router, const ServerBinding &binding);
 
@@ -34,6 +34,12 @@ public:
     QCoro::Task<HttpResponse> handlePrepareUpload(HttpRequest &request, const ServerBinding &binding);
     QCoro::Task<HttpResponse> handleUpload(HttpRequest &request, const ServerBinding &binding);
     QCoro::Task<HttpResponse> handleCancel(HttpRequest &request, const ServerBinding &binding);
+    QCoro::Task<HttpResponse> handleHelloRequest(HttpRequest &request, const ServerBinding &binding);
+    QCoro::Task<HttpResponse> handlePairRequest(HttpRequest &request, const ServerBinding &binding);
+
+    // The approval page's verdict on the waiting pairing request; nothing when none waits or it
+    // was answered already.
+    void answerPairingRequest(bool approved);
 
     // This device as its server describes itself to peers.
     RegisterDto ownRegisterDto(const ServerBinding &binding) const;
@@ -43,6 +49,9 @@ signals:
     void deviceAnnounced(const QString &ip);
 
 private:
+    // Probes an announcing caller back at this server's port, unless it is known already.
+    QCoro::Task<> probeAnnouncedDevice(QString ip);
+
     ServerStateAccess &m_access;
 };
 

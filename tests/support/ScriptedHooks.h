@@ -1,0 +1,100 @@
+#pragma once
+
+// User-interface hooks that a test or the headless harness scripts: how the approval page
+// answers, what the confirmation and the dialogs return, and a record of what was shown.
+
+#include "network/PairingApproval.h"
+#include "network/UserInterfaceHooks.h"
+
+#include "core/Logging.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kestrine::test {
+
+struct ShownSnackbar {
+    SnackbarKind kind;
+    QString text;
+    bool operator==(const ShownSnackbar &) const = default;
+};
+
+class ScriptedHooks : public UserInterfaceHooks {
+public:
+    // What the approval page does once it is shown: approve or decline on the next turn of the
+    // event loop, leave it open until the test acts, or be left without a button.
+    enum class Approval { approve, decline, leaveOpen, leavePage };
+
+    bool mounted = true;
+    Approval approval = Approval::approve;
+    std::optional<bool> confirmAnswer = true;
+    std::optional<FavoriteDevice> editAnswer;
+    std::optional<bool> confirmDialogAnswer = true;
+
+    int windowBroughtForward = 0;
+    std::vector<std::shared_ptr<PairingApproval>> approvals;
+    // Approval pages the request closed itself (asker gone, server stopped, time up).
+    int approvalPagesClosedByRequest = 0;
+    std::vector<ShownSnackbar> snackbars;
+    QStringList confirmSheets; // titles
+    QStringList confirmDialogs; // titles
+    std::function<void(const ShownSnackbar &)> onSnackbar;
+
+    bool isRootMounted() const override { return mounted; }
+    void bringWindowForward() override { ++windowBroughtForward; }
+
+    QCoro::Task<std::optional<bool>> confirmPairingRequest(QString title, QString, QString) override
+    {
+        confirmSheets << title;
+        co_return confirmAnswer;
+    }
+
+    void showPairingApproval(std::shared_ptr<PairingApproval> page) override
+    {
+        approvals.push_back(page);
+        QObject::connect(page.get(), &PairingApproval::closeRequested, [this] { ++approvalPagesClosedByRequest; });
+        const Approval mode = approval;
+        if (mode == Approval::leaveOpen)
+            return;
+        QTimer::singleShot(0, page.get(), [mode, raw = page.get()] {
+            if (mode == Approval::approve)
+                approveAndLog(raw);
+            else if (mode == Approval::decline)
+                raw->decline();
+            else
+                raw->pageLeft();
+        });
+    }
+
+    void showSnackbar(SnackbarKind kind, QString text) override
+    {
+        snackbars.push_back({kind, text});
+        if (onSnackbar)
+            onSnackbar(snackbars.back());
+    }
+
+    QCoro::Task<std::optional<FavoriteDevice>> editDevice(FavoriteDevice) override { co_return editAnswer; }
+
+    QCoro::Task<std::optional<bool>> confirm(QString title) override
+    {
+        confirmDialogs << title;
+        co_return confirmDialogAnswer;
+    }
+
+private:
+    static QCoro::Task<> approveAndLog(PairingApproval *page)
+    {
+        try {
+            auto approve = page->approve();
+            co_await std::move(approve);
+        } catch (const std::exception &e) {
+            loggers::server.warning(QStringLiteral("Scripted approval failed"), QString::fromUtf8(e.what()));
+        }
+    }
+};
+
+} // namespace kestrine::test

@@ -5,7 +5,7 @@
 #include "network/PairingRequests.h"
 #include "network/PeerHttpClients.h"
 #include "network/PeerUrls.h"
-#include "network/UserInterfaceHooks.h"
+#include "network/NetworkUiHooks.h"
 
 #include "i18n/I18nProviders.h"
 #include "i18n/Translations.h"
@@ -45,12 +45,12 @@ QCoro::Task<> repairLater(Container *ref, Device device)
 
 // The peer's verdict or the connection's fate, told to the user.
 QCoro::Task<> showCaptureFailure(Container &ref, Device device, QString name, PeerResponse response,
-                                 QString errorText, std::shared_ptr<UserInterfaceHooks> hooks)
+                                 QString errorText, std::shared_ptr<NetworkUiHooks> hooks)
 {
     const auto texts = currentTranslations(ref);
     const auto show = [&](const QString &text) {
         if (hooks->isRootMounted())
-            hooks->showSnackbar(SnackbarKind::error, text);
+            hooks->showErrorSnackbar(text);
     };
     if (response.failure == PeerFailure::connection) {
         auto recheck = recheckDevice(ref, device);
@@ -80,7 +80,7 @@ QCoro::Task<> sendCaptureRequest(Container &ref, std::int64_t captureMode, std::
         co_await std::move(pair);
         co_return;
     }
-    const std::shared_ptr<UserInterfaceHooks> hooks = ref.get(userInterfaceHooksProvider);
+    const std::shared_ptr<NetworkUiHooks> hooks = ref.get(networkUiHooksProvider);
     const QString logAlias = peerTextForLog(device.alias);
     try {
         const CaptureDto capture{*record->pairId, newRandomId(), captureMode, monitor,

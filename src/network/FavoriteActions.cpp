@@ -1,6 +1,6 @@
 #include "FavoriteActions.h"
 
-#include "network/UserInterfaceHooks.h"
+#include "network/NetworkUiHooks.h"
 
 #include "i18n/I18nProviders.h"
 #include "i18n/Translations.h"
@@ -39,7 +39,7 @@ QCoro::Task<> reorderFavorites(Container &ref, qsizetype oldIndex, qsizetype new
 
 QCoro::Task<> editFavorite(Container &ref, FavoriteDevice record)
 {
-    const std::shared_ptr<UserInterfaceHooks> hooks = ref.get(userInterfaceHooksProvider);
+    const std::shared_ptr<NetworkUiHooks> hooks = ref.get(networkUiHooksProvider);
     auto dialog = hooks->editDevice(std::move(record));
     const std::optional<FavoriteDevice> edited = co_await std::move(dialog);
     if (!edited)
@@ -50,7 +50,7 @@ QCoro::Task<> editFavorite(Container &ref, FavoriteDevice record)
 
 QCoro::Task<> removeFavorite(Container &ref, FavoriteDevice record)
 {
-    const std::shared_ptr<UserInterfaceHooks> hooks = ref.get(userInterfaceHooksProvider);
+    const std::shared_ptr<NetworkUiHooks> hooks = ref.get(networkUiHooksProvider);
     auto dialog = hooks->confirm(currentTranslations(ref)->confirm().deleteDevice(record.displayName()));
     const std::optional<bool> answer = co_await std::move(dialog);
     if (answer != true || !hooks->isRootMounted())

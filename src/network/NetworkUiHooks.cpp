@@ -2,6 +2,15 @@
 
 namespace kestrine {
 
+QCoro::Task<std::optional<bool>> NetworkUiHooks::confirmPairingRequest(QString, QString, QString)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<FavoriteDevice>> NetworkUiHooks::editDevice(FavoriteDevice) { co_return std::nullopt; }
+
+QCoro::Task<std::optional<bool>> NetworkUiHooks::confirm(QString) { co_return std::nullopt; }
+
 const Provider<NetworkUiHooks> networkUiHooksProvider{"networkUiHooksProvider",
                                                       [](Container &) { return std::make_shared<NetworkUiHooks>(); }};
 

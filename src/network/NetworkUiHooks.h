@@ -2,12 +2,19 @@
 
 #include "core/Container.h"
 #include "core/GalleryStore.h"
+#include "core/Records.h"
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace kestrine {
+
+class PairingApproval;
 
 // What the peer network asks of the user interface. The UI installs its own implementation at
 // start-up; without one nothing is mounted, so the network steps end silently, as they do when
@@ -35,6 +42,20 @@ public:
         Q_UNUSED(index);
         Q_UNUSED(sourceTag);
     }
+    // On a desktop: minimised → show and focus; hidden, or shown but unfocused → show and focus;
+    // shown and focused → leave it.
+    virtual void bringWindowForward() {}
+    // The ConfirmSheet before a pairing request; none when closed without an answer.
+    virtual QCoro::Task<std::optional<bool>> confirmPairingRequest(QString title, QString message,
+                                                                   QString confirmLabel);
+    // Pushes the approval page for the request on the root navigator. The page approves or
+    // declines through `approval`, counts any other way of leaving it as a decline, and closes
+    // itself when `approval` asks it to (the asker left, the server stopped, the time ran out).
+    virtual void showPairingApproval(std::shared_ptr<PairingApproval> approval) { Q_UNUSED(approval); }
+    // The DeviceEditDialog; the edited record, or none when dismissed.
+    virtual QCoro::Task<std::optional<FavoriteDevice>> editDevice(FavoriteDevice record);
+    // A ConfirmDialog with this title; none when dismissed.
+    virtual QCoro::Task<std::optional<bool>> confirm(QString title);
 };
 
 extern const Provider<NetworkUiHooks> networkUiHooksProvider;

@@ -5,7 +5,7 @@
 #include "network/NetworkLogLine.h"
 #include "network/PairingApproval.h"
 #include "network/PeerRules.h"
-#include "network/UserInterfaceHooks.h"
+#include "network/NetworkUiHooks.h"
 
 #include "core/CoreProviders.h"
 #include "core/FavoritesStore.h"
@@ -102,7 +102,7 @@ QCoro::Task<HttpResponse> ServerRoutes::handlePairRequest(HttpRequest &request, 
         return state;
     });
 
-    const std::shared_ptr<UserInterfaceHooks> hooks = ref.get(userInterfaceHooksProvider);
+    const std::shared_ptr<NetworkUiHooks> hooks = ref.get(networkUiHooksProvider);
     if (isDesktop())
         hooks->bringWindowForward();
     const FavoriteDevice candidate = pairCandidate(*body, ip, binding.port, existing);

@@ -7,7 +7,7 @@
 #include "network/PeerProbes.h"
 #include "network/PeerUrls.h"
 #include "network/ServerNotifier.h"
-#include "network/UserInterfaceHooks.h"
+#include "network/NetworkUiHooks.h"
 
 #include "i18n/I18nProviders.h"
 #include "i18n/Translations.h"
@@ -62,26 +62,26 @@ FavoriteDevice pairingCandidate(Container &ref, const Device &device)
 
 // What the user is told about a failed pairing request; none when nothing is to be shown.
 QCoro::Task<> showPairingFailure(Container &ref, Device device, QString name, PeerResponse response,
-                                 QString errorText, std::shared_ptr<UserInterfaceHooks> hooks)
+                                 QString errorText, std::shared_ptr<NetworkUiHooks> hooks)
 {
     const auto texts = currentTranslations(ref);
     if (response.failure == PeerFailure::connection) {
         auto recheck = recheckDevice(ref, device);
         const bool answers = co_await std::move(recheck);
         if (hooks->isRootMounted())
-            hooks->showSnackbar(SnackbarKind::error, answers ? errorText : texts->errors().offline(name));
+            hooks->showErrorSnackbar(answers ? errorText : texts->errors().offline(name));
         co_return;
     }
     if (!hooks->isRootMounted())
         co_return;
     if (response.failure == PeerFailure::httpStatus && response.status == 403)
-        hooks->showSnackbar(SnackbarKind::error, texts->errors().pairingDeclined(name));
+        hooks->showErrorSnackbar(texts->errors().pairingDeclined(name));
     else if (response.failure == PeerFailure::httpStatus && response.status == 409)
-        hooks->showSnackbar(SnackbarKind::error, texts->errors().busy(name));
+        hooks->showErrorSnackbar(texts->errors().busy(name));
     else if (response.failure == PeerFailure::httpStatus && response.status == 429)
-        hooks->showSnackbar(SnackbarKind::info, texts->messages().waitingForApproval(name));
+        hooks->showInfoSnackbar(texts->messages().waitingForApproval(name), {}, {});
     else
-        hooks->showSnackbar(SnackbarKind::error, QStringLiteral("%1: %2").arg(name, errorText));
+        hooks->showErrorSnackbar(QStringLiteral("%1: %2").arg(name, errorText));
 }
 
 } // namespace
@@ -89,7 +89,7 @@ QCoro::Task<> showPairingFailure(Container &ref, Device device, QString name, Pe
 QCoro::Task<> sendPairRequest(Container &ref, Device device, bool confirmFirst)
 {
     // The context of the whole request: every later "is it mounted" asks this one.
-    const std::shared_ptr<UserInterfaceHooks> hooks = ref.get(userInterfaceHooksProvider);
+    const std::shared_ptr<NetworkUiHooks> hooks = ref.get(networkUiHooksProvider);
     const auto texts = currentTranslations(ref);
     const QString logAlias = peerTextForLog(device.alias);
     QString name = device.alias;
@@ -106,7 +106,7 @@ QCoro::Task<> sendPairRequest(Container &ref, Device device, bool confirmFirst)
         const PairDto request{pairingInfo(ref), candidate.id};
         writeNetworkLog(ref, QStringLiteral("[TCP] Sending /PAIR to %1, %2").arg(logAlias, device.ip));
         if (hooks->isRootMounted())
-            hooks->showSnackbar(SnackbarKind::info, texts->messages().pairingRequestSent(name));
+            hooks->showInfoSnackbar(texts->messages().pairingRequestSent(name), {}, {});
 
         const PeerRequest post{buildDeviceUrl(ApiRoute::pair, device), device.fingerprint, nullptr};
         auto send = ref.read(httpClientsProvider).longClient->postJson(post, toJson(request).toUtf8());
@@ -122,7 +122,7 @@ QCoro::Task<> sendPairRequest(Container &ref, Device device, bool confirmFirst)
         writeNetworkLog(ref, QStringLiteral("[TCP] Pairing response from %1: %2").arg(logAlias).arg(response.status));
         if (response.status != 200) {
             if (hooks->isRootMounted())
-                hooks->showSnackbar(SnackbarKind::error, texts->errors().pairingFailedWithError(name, response.status));
+                hooks->showErrorSnackbar(texts->errors().pairingFailedWithError(name, response.status));
             co_return;
         }
         std::optional<PairDto> answer;
@@ -134,7 +134,7 @@ QCoro::Task<> sendPairRequest(Container &ref, Device device, bool confirmFirst)
         }
         if (!answer) {
             if (hooks->isRootMounted())
-                hooks->showSnackbar(SnackbarKind::error, texts->errors().pairingFailedInvalidResponse(name));
+                hooks->showErrorSnackbar(texts->errors().pairingFailedInvalidResponse(name));
             co_return;
         }
         // The peer's id of its record for this device: what a capture request names.
@@ -142,12 +142,12 @@ QCoro::Task<> sendPairRequest(Container &ref, Device device, bool confirmFirst)
         auto store = ref.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(candidate));
         co_await std::move(store);
         if (hooks->isRootMounted())
-            hooks->showSnackbar(SnackbarKind::info, texts->messages().pairedWith(name));
+            hooks->showInfoSnackbar(texts->messages().pairedWith(name), {}, {});
     } catch (const std::exception &e) {
         const QString errorText = QString::fromUtf8(e.what());
         writeNetworkLog(ref, QStringLiteral("[TCP] Error while pairing with %1: %2").arg(logAlias, peerTextForLog(errorText)));
         if (hooks->isRootMounted())
-            hooks->showSnackbar(SnackbarKind::error, errorText);
+            hooks->showErrorSnackbar(errorText);
     }
 }
 

@@ -135,7 +135,7 @@ private slots:
         timings->pairApprovalTimeout = std::chrono::milliseconds(400);
         m_fixture->container.overrideWith(timingsProvider, timings);
         m_hooks = std::make_shared<ScriptedHooks>();
-        m_fixture->container.overrideWith<UserInterfaceHooks>(userInterfaceHooksProvider, m_hooks);
+        m_fixture->container.overrideWith<NetworkUiHooks>(networkUiHooksProvider, m_hooks);
         server().startServer(QStringLiteral("Desk"), 0);
     }
 

@@ -107,7 +107,7 @@ private slots:
         timings->longClientTimeout = std::chrono::milliseconds(500);
         container().overrideWith(timingsProvider, timings);
         m_hooks = std::make_shared<ScriptedHooks>();
-        container().overrideWith<UserInterfaceHooks>(userInterfaceHooksProvider, m_hooks);
+        container().overrideWith<NetworkUiHooks>(networkUiHooksProvider, m_hooks);
         m_fixture->server().startServer(QStringLiteral("Desk"), 0);
         m_peerServer = std::make_unique<PeerTestServer>(m_peer.stored);
         const quint16 port = m_peerServer->listen();

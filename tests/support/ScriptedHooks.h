@@ -4,7 +4,7 @@
 // answers, what the confirmation and the dialogs return, and a record of what was shown.
 
 #include "network/PairingApproval.h"
-#include "network/UserInterfaceHooks.h"
+#include "network/NetworkUiHooks.h"
 
 #include "core/Logging.h"
 
@@ -17,13 +17,15 @@
 
 namespace kestrine::test {
 
+enum class SnackbarKind { info, error };
+
 struct ShownSnackbar {
     SnackbarKind kind;
     QString text;
     bool operator==(const ShownSnackbar &) const = default;
 };
 
-class ScriptedHooks : public UserInterfaceHooks {
+class ScriptedHooks : public NetworkUiHooks {
 public:
     // What the approval page does once it is shown: approve or decline on the next turn of the
     // event loop, leave it open until the test acts, or be left without a button.
@@ -44,7 +46,7 @@ public:
     QStringList confirmDialogs; // titles
     std::function<void(const ShownSnackbar &)> onSnackbar;
 
-    bool isRootMounted() const override { return mounted; }
+    bool isRootMounted() override { return mounted; }
     void bringWindowForward() override { ++windowBroughtForward; }
 
     QCoro::Task<std::optional<bool>> confirmPairingRequest(QString title, QString, QString) override
@@ -70,11 +72,10 @@ public:
         });
     }
 
-    void showSnackbar(SnackbarKind kind, QString text) override
+    void showErrorSnackbar(const QString &text) override { record(SnackbarKind::error, text); }
+    void showInfoSnackbar(const QString &text, const QString &, std::function<void()>) override
     {
-        snackbars.push_back({kind, text});
-        if (onSnackbar)
-            onSnackbar(snackbars.back());
+        record(SnackbarKind::info, text);
     }
 
     QCoro::Task<std::optional<FavoriteDevice>> editDevice(FavoriteDevice) override { co_return editAnswer; }
@@ -86,6 +87,13 @@ public:
     }
 
 private:
+    void record(SnackbarKind kind, const QString &text)
+    {
+        snackbars.push_back({kind, text});
+        if (onSnackbar)
+            onSnackbar(snackbars.back());
+    }
+
     static QCoro::Task<> approveAndLog(PairingApproval *page)
     {
         try {

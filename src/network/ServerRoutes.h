@@ -24,7 +24,7 @@ struct ServerBinding {
 class ServerRoutes : public QObject {
     Q_OBJECT
 public:
-    explicit ServerRoutes(ServerStateAccess &access);
+    explicit ServerRoutes(ServerStateAccess &access) : m_access(access) {}
 
     void registerRoutes(Router &router, const ServerBinding &binding);
 
@@ -49,9 +49,6 @@ signals:
     void deviceAnnounced(const QString &ip);
 
 private:
-    // Probes an announcing caller back at this server's port, unless it is known already.
-    QCoro::Task<> probeAnnouncedDevice(QString ip);
-
     ServerStateAccess &m_access;
 };
 

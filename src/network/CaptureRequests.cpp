@@ -2,6 +2,7 @@
 
 #include "network/ApiRoutes.h"
 #include "network/NetworkLogLine.h"
+#include "network/PairedRecord.h"
 #include "network/PairingRequests.h"
 #include "network/PeerHttpClients.h"
 #include "network/PeerUrls.h"
@@ -23,15 +24,6 @@
 namespace kestrine {
 
 namespace {
-
-std::optional<FavoriteDevice> firstRecordWith(Container &ref, const QString &fingerprint)
-{
-    for (const FavoriteDevice &record : ref.read(favoritesProvider).state()) {
-        if (record.fingerprint == fingerprint)
-            return record;
-    }
-    return std::nullopt;
-}
 
 QCoro::Task<> repairLater(Container *ref, Device device)
 {
@@ -107,13 +99,13 @@ QCoro::Task<> sendCaptureRequest(Container &ref, std::int64_t captureMode, std::
 
 QCoro::Task<> captureDevice(Container &ref, Device device, std::optional<std::int64_t> monitor)
 {
-    const std::optional<FavoriteDevice> record = firstRecordWith(ref, device.fingerprint);
+    const std::optional<FavoriteDevice> record = findRecordByFingerprint(ref, device.fingerprint);
     auto capture = sendCaptureRequest(ref, ref.read(settingsProvider).state().captureMode, record, monitor, device);
     co_await std::move(capture);
     if (!record)
         co_return;
     // The record as it is now: a pairing made meanwhile must not be overwritten by the old copy.
-    std::optional<FavoriteDevice> current = firstRecordWith(ref, device.fingerprint);
+    std::optional<FavoriteDevice> current = findRecordByFingerprint(ref, device.fingerprint);
     if (!current || current->monitor == monitor)
         co_return;
     current->monitor = monitor;

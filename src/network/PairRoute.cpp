@@ -3,12 +3,12 @@
 #include "network/BodyReading.h"
 #include "network/CertificateRule.h"
 #include "network/NetworkLogLine.h"
+#include "network/PairedRecord.h"
 #include "network/PairingApproval.h"
 #include "network/PeerRules.h"
 #include "network/NetworkUiHooks.h"
 
 #include "core/CoreProviders.h"
-#include "core/FavoritesStore.h"
 #include "core/LogText.h"
 #include "core/Logging.h"
 #include "core/Platform.h"
@@ -22,15 +22,6 @@ namespace kestrine {
 namespace {
 
 const QString kBusy = QStringLiteral("Blocked by another session");
-
-std::optional<FavoriteDevice> firstRecordWith(const FavoriteDevices &records, const QString &fingerprint)
-{
-    for (const FavoriteDevice &record : records) {
-        if (record.fingerprint == fingerprint)
-            return record;
-    }
-    return std::nullopt;
-}
 
 // What the approval page offers to store: the asker as it introduced itself, with what the user
 // decided about it before (a re-pair keeps permissions and the edited name, not the old ids).
@@ -87,8 +78,7 @@ QCoro::Task<HttpResponse> ServerRoutes::handlePairRequest(HttpRequest &request, 
     if (auto refusal = refuseUnlessCertificateOf(request, info.fingerprint))
         co_return *refusal;
     Container &ref = m_access.ref();
-    const std::optional<FavoriteDevice> existing =
-        firstRecordWith(ref.read(favoritesProvider).state(), info.fingerprint);
+    const std::optional<FavoriteDevice> existing = findRecordByFingerprint(ref, info.fingerprint);
     if (ref.read(settingsProvider).state().blockUnpaired && !(existing && existing->pairId))
         co_return jsonResponse(404, QStringLiteral("Not available"));
 

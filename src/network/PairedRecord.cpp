@@ -13,4 +13,13 @@ std::optional<FavoriteDevice> findPairedRecord(Container &ref, const QString &pa
     return std::nullopt;
 }
 
+std::optional<FavoriteDevice> findRecordByFingerprint(Container &ref, const QString &fingerprint)
+{
+    for (const FavoriteDevice &device : ref.read(favoritesProvider).state()) {
+        if (device.fingerprint == fingerprint)
+            return device;
+    }
+    return std::nullopt;
+}
+
 } // namespace kestrine

@@ -11,4 +11,7 @@ namespace kestrine {
 // when its own pairId is set.
 std::optional<FavoriteDevice> findPairedRecord(Container &ref, const QString &pairId);
 
+// The first stored device with this fingerprint, paired or not.
+std::optional<FavoriteDevice> findRecordByFingerprint(Container &ref, const QString &fingerprint);
+
 } // namespace kestrine

@@ -3,6 +3,7 @@
 #include "network/ApiRoutes.h"
 #include "network/NearbyDevicesLink.h"
 #include "network/NetworkLogLine.h"
+#include "network/PairedRecord.h"
 #include "network/PeerHttpClients.h"
 #include "network/PeerProbes.h"
 #include "network/PeerUrls.h"
@@ -39,13 +40,7 @@ RegisterDto pairingInfo(Container &ref)
 // What the user decided about this device before survives a new pairing; the ids do not.
 FavoriteDevice pairingCandidate(Container &ref, const Device &device)
 {
-    std::optional<FavoriteDevice> existing;
-    for (const FavoriteDevice &record : ref.read(favoritesProvider).state()) {
-        if (record.fingerprint == device.fingerprint) {
-            existing = record;
-            break;
-        }
-    }
+    const std::optional<FavoriteDevice> existing = findRecordByFingerprint(ref, device.fingerprint);
     FavoriteDevice candidate;
     candidate.id = newTimeBasedId();
     candidate.fingerprint = device.fingerprint;

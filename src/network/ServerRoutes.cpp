@@ -20,6 +20,7 @@ void ServerRoutes::registerRoutes(Router &router, const ServerBinding &binding)
     router.post(kCancelPath, bind(&ServerRoutes::handleCancel));
     router.post(apiPath(ApiRoute::hello), bind(&ServerRoutes::handleHelloRequest));
     router.post(apiPath(ApiRoute::pair), bind(&ServerRoutes::handlePairRequest));
+    router.post(apiPath(ApiRoute::show), bind(&ServerRoutes::handleShow));
 }
 
 RegisterDto ServerRoutes::ownRegisterDto(const ServerBinding &binding) const

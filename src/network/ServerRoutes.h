@@ -40,6 +40,7 @@ public:
     // The approval page's verdict on the waiting pairing request; nothing when none waits or it
     // was answered already.
     void answerPairingRequest(bool approved);
+    QCoro::Task<HttpResponse> handleShow(HttpRequest &request, const ServerBinding &binding);
 
     // This device as its server describes itself to peers.
     RegisterDto ownRegisterDto(const ServerBinding &binding) const;
@@ -47,6 +48,8 @@ public:
 signals:
     // A peer asked to be probed back (info with "announce"); emitted after its answer is out.
     void deviceAnnounced(const QString &ip);
+    // A second start of this program asked this one to show its window.
+    void showRequested();
 
 private:
     ServerStateAccess &m_access;

@@ -4,6 +4,8 @@
 
 #include "core/Identity.h"
 #include "core/Logging.h"
+#include "network/ServerNotifier.h"
+#include "network/SingleInstance.h"
 #include "i18n/I18nProviders.h"
 #include "i18n/LocaleSettings.h"
 #include "i18n/StartupLocale.h"
@@ -47,6 +49,8 @@ QCoro::Task<> ApplicationShell::startUp()
             co_return;
         }
         m_container->overrideWith(localeSettingsProvider, m_localeSettings);
+        connect(&m_container->read(serverProvider).routes(), &ServerRoutes::showRequested, this,
+                &ApplicationShell::bringWindowForward);
         watchFirstFrame();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Kestrine could not start: %s\n", e.what());
@@ -64,6 +68,7 @@ PersistenceHooks ApplicationShell::persistenceHooks()
     PersistenceHooks hooks;
     installLocaleHooks(hooks, *m_localeSettings);
     hooks.keyProtector = chooseKeyProtector(appDataPath());
+    m_keyProtector = hooks.keyProtector;
     hooks.ensureIdentity = [protector = hooks.keyProtector](PersistenceService &p) { ensureIdentity(p, *protector); };
     return hooks;
 }
@@ -75,7 +80,11 @@ QCoro::Task<> ApplicationShell::loadStartupLocales()
     co_await installStartupPluralRules(*m_localeSettings);
 }
 
-QCoro::Task<bool> ApplicationShell::askRunningInstanceToShow(const PersistenceService &) { co_return false; }
+QCoro::Task<bool> ApplicationShell::askRunningInstanceToShow(const PersistenceService &persistence)
+{
+    const StoredSecurityContext identity = readSecurityContext(persistence, *m_keyProtector);
+    co_return co_await kestrine::askRunningInstanceToShow(identity, persistence.port(), Timings{});
+}
 
 QCoro::Task<> ApplicationShell::initTray() { co_return; }
 
@@ -96,6 +105,15 @@ void ApplicationShell::showWindow()
         m_window->show();
 }
 
+void ApplicationShell::bringWindowForward()
+{
+    if (!m_window)
+        return;
+    showWindow();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
 void ApplicationShell::capImageCache(std::int64_t bytes) { QPixmapCache::setCacheLimit(static_cast<int>(bytes / 1024)); }
 
 QCoro::Task<DeviceInfo> ApplicationShell::readPlatformInfo() { co_return kestrine::readPlatformInfo(); }
@@ -104,9 +122,7 @@ QCoro::Task<std::optional<DynamicColors>> ApplicationShell::loadDynamicColors() 
 
 void ApplicationShell::watchFirstFrame()
 {
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection] {
-        disconnect(*connection);
+    const auto runJob = [this] {
         [](Container &container, std::shared_ptr<FirstFrameSteps> steps) -> QCoro::Task<> {
             try {
                 co_await onHomeFirstFrame(container, steps);
@@ -114,6 +130,17 @@ void ApplicationShell::watchFirstFrame()
                 loggers::init.warning(QStringLiteral("First-frame job failed"), QString::fromUtf8(e.what()));
             }
         }(*m_container, std::make_shared<FirstFrameJob>(*m_container, m_window));
+    };
+    // A window started hidden (autostart) draws no frame until it is opened, but the server and
+    // discovery must run from the start: the job then follows start-up directly.
+    if (!m_window->isVisible()) {
+        QTimer::singleShot(0, this, runJob);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection, runJob] {
+        disconnect(*connection);
+        runJob();
     });
 }
 

@@ -12,6 +12,7 @@
 
 namespace kestrine {
 
+class KeyProtector;
 class LocaleSettings;
 
 // Owns the window and the state container, and supplies start-up with what it needs of the
@@ -40,12 +41,14 @@ public:
 private:
     QCoro::Task<> startUp();
     void watchFirstFrame();
+    void bringWindowForward();
 
     QStringList m_args;
     // Start-up applies the stored locale before the container exists; the container then takes
     // over this same instance. Declared
     // before the engine, which still evaluates bindings into it while it is torn down.
     std::shared_ptr<LocaleSettings> m_localeSettings;
+    std::shared_ptr<KeyProtector> m_keyProtector;
     QQmlApplicationEngine m_engine;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<Container> m_container;

@@ -69,4 +69,23 @@ PY
 run_until_started
 python3 -c 'import json,sys; assert json.load(open(sys.argv[1]))["port"]=="not a number"' "$prefs" \
   || fail "wrong-typed value was rewritten"
+# A second start while the first one runs hands over to it and ends at once with 0.
+python3 - "$prefs" <<'PY'
+import json, sys
+p = json.load(open(sys.argv[1])); p["port"] = 49283; json.dump(p, open(sys.argv[1], "w"))
+PY
+QT_QPA_PLATFORM=offscreen "$bin" /startup >"$log" 2>&1 &
+first=$!
+for _ in $(seq 1 300); do
+  (exec 3<>/dev/tcp/127.0.0.1/49283) 2>/dev/null && break
+  sleep 0.1
+done
+second_log=$(mktemp)
+status=0
+QT_QPA_PLATFORM=offscreen timeout 60 "$bin" -v >"$second_log" 2>&1 || status=$?
+rm -f "$second_log"
+[ "$status" -eq 0 ] || fail "second start ended with $status"
+kill -0 "$first" 2>/dev/null || fail "the first copy ended"
+kill -TERM "$first"
+wait "$first" || fail "first copy did not end cleanly"
 echo "startup e2e: 1 passed, 0 failed"

@@ -1,0 +1,54 @@
+#include "PngFile.h"
+
+#include "CaptureDisplay.h"
+
+#include <QFuture>
+#include <QImageWriter>
+#include <QPromise>
+#include <QSaveFile>
+#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
+
+namespace kestrine {
+
+void writePngFile(const QImage &image, const QString &path)
+{
+    if (image.isNull())
+        throw CaptureError("There is no image to write");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw CaptureError(QStringLiteral("Could not create %1: %2").arg(path, file.errorString()).toStdString());
+    QImageWriter writer(&file, "png");
+    writer.setQuality(kScreenshotPngQuality);
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        throw CaptureError(QStringLiteral("Could not encode the PNG: %1").arg(writer.errorString()).toStdString());
+    }
+    if (!file.commit())
+        throw CaptureError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()).toStdString());
+}
+
+QCoro::Task<> writePngFileInBackground(QImage image, QString path)
+{
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, image = std::move(image), path]() {
+        QString error;
+        try {
+            writePngFile(image, path);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        promise->addResult(error);
+        promise->finish();
+    });
+    const QString error = co_await future;
+    if (!error.isEmpty())
+        throw CaptureError(error.toStdString());
+}
+
+} // namespace kestrine

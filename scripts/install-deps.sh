@@ -9,7 +9,7 @@ packages=(
   cmake ninja-build g++ pkg-config python3
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qcoro-qt6-dev nlohmann-json3-dev libboost-dev libssl-dev uuid-dev libicu-dev
-  libsecret-1-dev libxcb1-dev libxcb-xfixes0-dev libgl-dev
+  libsecret-1-dev libxcb1-dev libxcb-xfixes0-dev zlib1g-dev libgl-dev
   # QML modules the user interface loads
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtqml-workerscript

@@ -1,11 +1,12 @@
 #include "PngFile.h"
 
 #include "CaptureDisplay.h"
+#include "PngEncoder.h"
 
 #include <QFuture>
-#include <QImageWriter>
 #include <QPromise>
 #include <QSaveFile>
+#include <QThread>
 #include <QThreadPool>
 
 #include <qcoro/qcorofuture.h>
@@ -21,13 +22,8 @@ void writePngFile(const QImage &image, const QString &path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw CaptureError(QStringLiteral("Could not create %1: %2").arg(path, file.errorString()).toStdString());
-    QImageWriter writer(&file, "png");
-    writer.setQuality(kScreenshotPngQuality);
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        throw CaptureError(QStringLiteral("Could not encode the PNG: %1").arg(writer.errorString()).toStdString());
-    }
-    if (!file.commit())
+    const QByteArray png = encodeScreenPng(image, QThread::idealThreadCount());
+    if (file.write(png) != png.size() || !file.commit())
         throw CaptureError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()).toStdString());
 }
 

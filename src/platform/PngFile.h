@@ -7,11 +7,7 @@
 
 namespace kestrine {
 
-// Qt maps a PNG "quality" of 80–89 to zlib level 1: a screen of 1920×1080 encodes several times
-// faster than at the default level, for a file about a sixth larger (bench/capture-png.sh).
-inline constexpr int kScreenshotPngQuality = 85;
-
-// Encodes the image as PNG into a temporary file beside `path` and renames it over `path` when
+// Encodes the image as PNG (encodeScreenPng, on as many threads as the machine has cores) into a temporary file beside `path` and renames it over `path` when
 // complete, so `path` never holds a partial image. Throws CaptureError.
 void writePngFile(const QImage &image, const QString &path);
 

@@ -1,5 +1,7 @@
 #include "FavoritesStore.h"
 
+#include "StoredRecordList.h"
+
 #include "Codecs.h"
 #include "CoreProviders.h"
 #include "Logging.h"
@@ -67,29 +69,13 @@ FavoriteDevices ReorderFavoriteDevicesAction::reduce(const FavoriteDevices &stat
 
 StoredFavorites readFavoriteDevices(const PersistenceService &persistence)
 {
-    StoredFavorites stored;
-    const QStringList texts = persistence.devices();
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        try {
-            stored.devices.append(fromJson<FavoriteDevice>(texts.at(i)));
-        } catch (const CodecError &e) {
-            loggers::init.warning(
-                QStringLiteral("Could not read stored paired device %1; it is kept as stored").arg(i),
-                QString::fromUtf8(e.what()));
-            stored.undecodable.append(texts.at(i));
-        }
-    }
-    return stored;
+    auto stored = decodeStoredList<FavoriteDevice>(persistence.devices(), QStringLiteral("paired device"));
+    return StoredFavorites{std::move(stored.records), std::move(stored.undecodable)};
 }
 
 void saveFavoriteDevices(PersistenceService &persistence, const FavoriteDevices &devices, const QStringList &undecodable)
 {
-    QStringList texts;
-    texts.reserve(devices.size() + undecodable.size());
-    for (const auto &device : devices)
-        texts.append(toJson(device));
-    texts.append(undecodable);
-    persistence.setDevices(texts);
+    persistence.setDevices(encodeStoredList(devices, undecodable));
 }
 
 FavoritesNotifier::FavoritesNotifier(Container &container, PersistenceService &persistence)

@@ -1,5 +1,7 @@
 #include "GalleryStore.h"
 
+#include "StoredRecordList.h"
+
 #include "Codecs.h"
 #include "CoreProviders.h"
 #include "Logging.h"
@@ -13,28 +15,13 @@ namespace kestrine {
 
 StoredGalleryItems readGalleryItems(const PersistenceService &persistence)
 {
-    StoredGalleryItems stored;
-    const QStringList texts = persistence.galleryItems();
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        try {
-            stored.items.append(fromJson<GalleryItem>(texts.at(i)));
-        } catch (const CodecError &e) {
-            loggers::init.warning(QStringLiteral("Could not read stored gallery item %1; it is kept as stored").arg(i),
-                                  QString::fromUtf8(e.what()));
-            stored.undecodable.append(texts.at(i));
-        }
-    }
-    return stored;
+    auto stored = decodeStoredList<GalleryItem>(persistence.galleryItems(), QStringLiteral("gallery item"));
+    return StoredGalleryItems{std::move(stored.records), std::move(stored.undecodable)};
 }
 
 void saveGalleryItems(PersistenceService &persistence, const GalleryItems &items, const QStringList &undecodable)
 {
-    QStringList texts;
-    texts.reserve(items.size() + undecodable.size());
-    for (const auto &item : items)
-        texts.append(toJson(item));
-    texts.append(undecodable);
-    persistence.setGalleryItems(texts);
+    persistence.setGalleryItems(encodeStoredList(items, undecodable));
 }
 
 bool isPlainFileName(const QString &fileName)

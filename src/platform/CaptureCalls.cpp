@@ -6,18 +6,23 @@ namespace kestrine {
 
 namespace {
 
-// A call whose failure counts as a refusal: logged, then answered as false.
+// A call whose failure counts as a refusal.
 QCoro::Task<bool> truthOf(PlatformChannel &channel, QString method, QVariantMap arguments)
 {
-    try {
-        co_return isTrueAnswer(co_await channel.invokeMethod(method, std::move(arguments)));
-    } catch (const std::exception &e) {
-        loggers::platform.warning(QStringLiteral("Platform call %1 failed").arg(method), QString::fromUtf8(e.what()));
-        co_return false;
-    }
+    co_return isTrueAnswer(co_await answerOrNull(channel, std::move(method), std::move(arguments)));
 }
 
 } // namespace
+
+QCoro::Task<QVariant> answerOrNull(PlatformChannel &channel, QString method, QVariantMap arguments)
+{
+    try {
+        co_return co_await channel.invokeMethod(method, std::move(arguments));
+    } catch (const std::exception &e) {
+        loggers::platform.warning(QStringLiteral("Platform call %1 failed").arg(method), QString::fromUtf8(e.what()));
+        co_return QVariant();
+    }
+}
 
 bool isTrueAnswer(const QVariant &answer)
 {

@@ -19,6 +19,9 @@ QCoro::Task<> centerWindow(PlatformChannel &channel);
 // Puts the image file on the clipboard; a null answer or a failed call is false.
 QCoro::Task<bool> copyImage(PlatformChannel &channel, QString imagePath);
 
+// The call's answer; a failed call is logged at WARNING and read as the null answer.
+QCoro::Task<QVariant> answerOrNull(PlatformChannel &channel, QString method, QVariantMap arguments = {});
+
 // An answer that is exactly `true`; null or any other value is false.
 bool isTrueAnswer(const QVariant &answer);
 

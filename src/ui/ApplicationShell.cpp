@@ -1,6 +1,7 @@
 #include "ApplicationShell.h"
 
 #include "FirstFrameJob.h"
+#include "PlatformCapture.h"
 
 #include "core/Identity.h"
 #include "core/Logging.h"
@@ -11,6 +12,7 @@
 #include "i18n/StartupLocale.h"
 #include "i18n/TranslationProvider.h"
 #include "platform/KeyProtector.h"
+#include "platform/LinuxCaptureChannel.h"
 #include "platform/PlatformInfo.h"
 
 #include <QCoreApplication>
@@ -23,7 +25,8 @@
 namespace kestrine {
 
 ApplicationShell::ApplicationShell(QStringList args, QObject *parent)
-    : QObject(parent), m_args(std::move(args)), m_localeSettings(std::make_shared<LocaleSettings>())
+    : QObject(parent), m_args(std::move(args)), m_localeSettings(std::make_shared<LocaleSettings>()),
+      m_captureChannel(std::make_shared<LinuxCaptureChannel>())
 {
 }
 
@@ -49,6 +52,9 @@ QCoro::Task<> ApplicationShell::startUp()
             co_return;
         }
         m_container->overrideWith(localeSettingsProvider, m_localeSettings);
+        m_container->overrideWith(screenCaptureProvider,
+                                  makeScreenCaptureCall(m_captureChannel,
+                                                        std::make_shared<UnavailableChannel>(QStringLiteral("macOS capture"))));
         connect(&m_container->read(serverProvider).routes(), &ServerRoutes::showRequested, this,
                 &ApplicationShell::bringWindowForward);
         watchFirstFrame();
@@ -95,6 +101,7 @@ void ApplicationShell::initWindow(PersistenceService &)
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_window)
         throw std::runtime_error("The main window could not be created");
+    m_captureChannel->setMainWindow(m_window);
 }
 
 void ApplicationShell::showWindow()

@@ -13,6 +13,7 @@
 namespace kestrine {
 
 class KeyProtector;
+class LinuxCaptureChannel;
 class LocaleSettings;
 
 // Owns the window and the state container, and supplies start-up with what it needs of the
@@ -49,6 +50,8 @@ private:
     // before the engine, which still evaluates bindings into it while it is torn down.
     std::shared_ptr<LocaleSettings> m_localeSettings;
     std::shared_ptr<KeyProtector> m_keyProtector;
+    // Grabs for the remote capture job; centres the window it is given.
+    std::shared_ptr<LinuxCaptureChannel> m_captureChannel;
     QQmlApplicationEngine m_engine;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<Container> m_container;

@@ -394,6 +394,201 @@ private slots:
         QCOMPARE(post(m_port, uploadTarget(sessionId, kFile1, token), {}, peer())->status, 200);
         QCOMPARE(seen, QList<double>{1.0});
     }
+
+    void cancelOfReceiveSession_data()
+    {
+        QTest::addColumn<QString>("bind");
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<QString>("sessionId");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray refused = R"({"message":"No permission"})";
+        QTest::newRow("other address") << "127.0.0.2" << "peer" << "right" << 403 << refused;
+        QTest::newRow("stranger") << "" << "stranger" << "right" << 403
+                                  << QByteArray(R"({"message":"Client certificate does not match"})");
+        QTest::newRow("other session id") << "" << "peer" << "other" << 403 << refused;
+        QTest::newRow("no session id") << "" << "peer" << "none" << 403 << refused;
+        QTest::newRow("sender cancels") << "" << "peer" << "right" << 200 << QByteArray("{}");
+    }
+
+    void cancelOfReceiveSession()
+    {
+        QFETCH(QString, bind);
+        QFETCH(QString, certificate);
+        QFETCH(QString, sessionId);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        std::optional<SessionStatus> seen;
+        connect(&node().server(), &Notifier::changed, this, [&] {
+            if (node().session())
+                seen = node().session()->status;
+        });
+        const QString id = open({fileJson(kFile1, "a.png", 3)}).first;
+        QByteArray target = "/qorvex/remote/cancel";
+        if (sessionId == "right")
+            target += "?sessionId=" + id.toUtf8();
+        else if (sessionId == "other")
+            target += "?sessionId=" + kFile2.toUtf8();
+        const auto response =
+            post(m_port, target, {}, certificate == "peer" ? peer() : m_stranger.client(), bind);
+        QVERIFY(response);
+        QCOMPARE(response->status, status);
+        QCOMPARE(response->body, answer);
+        if (status == 200) {
+            QCOMPARE(seen, SessionStatus::canceledBySender);
+            // Closed right after, so later offers are not blocked.
+            QVERIFY(spinUntil([&] { return !node().session(); }));
+            QVERIFY(!open({fileJson(kFile1, "a.png", 3)}).first.isEmpty());
+        } else {
+            QCOMPARE(node().session()->status, SessionStatus::sending);
+        }
+    }
+
+    void uploadAfterCancelIsInvalidStateAndLeavesNextSessionAlone()
+    {
+        const auto [sessionId, tokens] = open({fileJson(kFile1, "slow.png", 6)});
+        TestHttpClient client;
+        QVERIFY(client.connectTo(m_port, peer()));
+        client.write("POST " + uploadTarget(sessionId, kFile1, QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>())) +
+                     " HTTP/1.1\r\nhost: x\r\ncontent-length: 6\r\n\r\nabc");
+        QVERIFY(spinUntil([&] { return node().galleryFiles().size() == 1; }));
+        QCOMPARE(post(m_port, "/qorvex/remote/cancel?sessionId=" + sessionId.toUtf8(), {}, peer())->status, 200);
+        QVERIFY(spinUntil([&] { return !node().session(); }));
+        const auto [nextId, nextTokens] = open({fileJson(kFile2, "next.png", 3)});
+        QVERIFY(!nextId.isEmpty());
+        client.write("def");
+        const auto response = client.readResponse();
+        QVERIFY(response);
+        QCOMPARE(response->status, 500);
+        QCOMPARE(response->body, QByteArray(R"({"message":"Server is in invalid state"})"));
+        // Nothing was published, and the new session did not notice.
+        QVERIFY(node().galleryFiles().isEmpty());
+        QVERIFY(node().gallery().isEmpty());
+        QCOMPARE(node().session()->sessionId, nextId);
+        QCOMPARE(node().session()->status, SessionStatus::sending);
+        QCOMPARE(node().session()->files.value(kFile2)->status, FileStatus::queue);
+    }
+
+    void cancelOfSendSession_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<SessionStatus>("sessionStatus");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray refused = R"({"message":"No permission"})";
+        QTest::newRow("no session id never matches") << "none" << "peer" << SessionStatus::sending << 403 << refused;
+        QTest::newRow("unknown session id") << "other" << "peer" << SessionStatus::sending << 403 << refused;
+        QTest::newRow("stranger") << "right" << "stranger" << SessionStatus::sending << 403
+                                  << QByteArray(R"({"message":"Client certificate does not match"})");
+        QTest::newRow("not sending") << "right" << "peer" << SessionStatus::waiting << 403 << refused;
+        QTest::newRow("receiver cancels") << "right" << "peer" << SessionStatus::sending << 200 << QByteArray("{}");
+    }
+
+    void cancelOfSendSession()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, certificate);
+        QFETCH(SessionStatus, sessionStatus);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        SendSessionsNotifier &sessions = node().container.read(sendSessionsProvider);
+        const auto makeSession = [&](const QString &id, std::optional<QString> remote) {
+            SendSessionState session;
+            session.sessionId = id;
+            session.remoteSessionId = remote;
+            session.status = sessionStatus;
+            session.target.ip = QStringLiteral("127.0.0.1");
+            session.target.fingerprint = m_peer.fingerprint;
+            session.cancelToken = std::make_shared<CancelToken>();
+            sessions.openSession(session);
+            return session.cancelToken;
+        };
+        makeSession(QStringLiteral("local-without-remote"), std::nullopt);
+        const auto token = makeSession(QStringLiteral("local"), kFile1);
+        QByteArray target = "/qorvex/remote/cancel";
+        if (query == "right")
+            target += "?sessionId=" + kFile1.toUtf8();
+        else if (query == "other")
+            target += "?sessionId=" + kFile2.toUtf8();
+        const auto response = post(m_port, target, {}, certificate == "peer" ? peer() : m_stranger.client());
+        QVERIFY(response);
+        QCOMPARE(response->status, status);
+        QCOMPARE(response->body, answer);
+        QCOMPARE(token->isCancelled(), status == 200);
+        QCOMPARE(sessions.session(QStringLiteral("local"))->status,
+                 status == 200 ? SessionStatus::canceledByReceiver : sessionStatus);
+        QCOMPARE(sessions.session(QStringLiteral("local-without-remote"))->status, sessionStatus);
+    }
+
+    void idleSessionIsClosed()
+    {
+        node().server().stopServer();
+        node().timings->receiveSessionIdleTimeout = std::chrono::milliseconds(400);
+        m_port = node().start();
+        const auto [sessionId, tokens] = open({fileJson(kFile1, "stall.png", 10)});
+        TestHttpClient client;
+        QVERIFY(client.connectTo(m_port, peer()));
+        client.write("POST " + uploadTarget(sessionId, kFile1, QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>())) +
+                     " HTTP/1.1\r\nhost: x\r\ncontent-length: 10\r\n\r\nabc");
+        QVERIFY(spinUntil([&] { return node().galleryFiles().size() == 1; }));
+        // The sender stalls: the session closes, the half-written file goes.
+        QVERIFY(spinUntil([&] { return !node().session(); }, 5000));
+        QVERIFY(spinUntil([&] { return node().galleryFiles().isEmpty(); }));
+        QVERIFY(node().gallery().isEmpty());
+        QVERIFY(!open({fileJson(kFile1, "next.png", 3)}).first.isEmpty());
+    }
+
+    void sessionEndShowsWhatArrived_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<bool>("mounted");
+        QTest::addColumn<bool>("pairingWaits");
+        QTest::newRow("snackbar") << false << true << false;
+        QTest::newRow("viewer at once") << true << true << false;
+        QTest::newRow("screen gone") << false << false << false;
+        QTest::newRow("pairing approval stays") << false << true << true;
+    }
+
+    void sessionEndShowsWhatArrived()
+    {
+        QFETCH(bool, preview);
+        QFETCH(bool, mounted);
+        QFETCH(bool, pairingWaits);
+        node().container.read(settingsProvider).setPreviewCaptures(preview);
+        node().ui->mounted = mounted;
+        if (pairingWaits)
+            node().server().access().update([](ServerState s) {
+                s.pairResponseHandler = std::make_shared<AnswerChannel>();
+                return s;
+            });
+        const auto [sessionId, tokens] = open({fileJson(kFile1, "x.png", 3)});
+        QCOMPARE(post(m_port, uploadTarget(sessionId, kFile1, QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>())),
+                      "abc", peer())->status, 200);
+        QVERIFY(spinUntil([&] { return !node().session(); }));
+        QTest::qWait(50);
+        RecordingUiHooks &ui = *node().ui;
+        if (!mounted) {
+            QVERIFY(ui.pops.isEmpty() && ui.infos.isEmpty() && ui.viewerOpens == 0);
+            return;
+        }
+        QCOMPARE(ui.pops, QList<bool>{pairingWaits});
+        if (preview) {
+            QCOMPARE(ui.viewerOpens, 1);
+            QVERIFY(ui.infos.isEmpty());
+            return;
+        }
+        QCOMPARE(ui.infos, QStringList{QStringLiteral("Screenshot added to Gallery")});
+        QCOMPARE(ui.lastActionLabel, QStringLiteral("Open"));
+        QCOMPARE(ui.viewerOpens, 0);
+        // The action takes the list as it is when pressed.
+        node().container.read(galleryProvider).addToGallery(QStringLiteral("later.png"), DateTime::nowUtc(),
+                                                             m_peer.fingerprint);
+        ui.lastAction();
+        QCOMPARE(ui.viewerOpens, 1);
+        QCOMPARE(ui.viewerItems.size(), 2);
+        QCOMPARE(ui.viewerSource, m_peer.fingerprint);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReceiveRoutes)

@@ -106,10 +106,11 @@ struct TransferNode {
 
     // Stores a paired record of the peer; returns its id (the pairId requests of the peer carry).
     QString pair(const TestIdentity &peer, const QString &alias, std::int64_t port = 1, bool allowCapture = true,
-                 std::optional<QString> pairId = newTimeBasedId(), std::optional<QString> editedAlias = std::nullopt)
+                 std::optional<QString> pairId = newTimeBasedId(), std::optional<QString> editedAlias = std::nullopt,
+                 QString id = newTimeBasedId())
     {
         FavoriteDevice device;
-        device.id = newTimeBasedId();
+        device.id = id;
         device.fingerprint = peer.fingerprint;
         device.ip = QStringLiteral("127.0.0.1");
         device.port = port;

@@ -215,8 +215,13 @@ private slots:
             QCOMPARE(node().gallery()[0].fileName, name);
             QVERIFY(!node().gallery()[0].fingerprint); // an image of this device's own
         }
-        const auto &sessions = node().container.read(sendSessionsProvider).state();
-        QCOMPARE(sessions.size(), std::size_t(uploadStatus == 200 ? 0 : 1));
+        // The push is over once its session is gone (success) or kept with its failure.
+        SendSessionsNotifier &sessions = node().container.read(sendSessionsProvider);
+        QVERIFY(spinUntil([&] {
+            return uploadStatus == 200 ? sessions.state().isEmpty()
+                                       : !sessions.state().isEmpty() &&
+                                             sessions.state().begin()->second.status == SessionStatus::finishedWithErrors;
+        }));
     }
 
     void failedGrabNotifiesTheAsker()

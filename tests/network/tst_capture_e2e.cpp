@@ -62,6 +62,8 @@ private slots:
         QCOMPARE(item.fingerprint, m_b.fingerprint);
         QCOMPARE(item.alias, QStringLiteral("Desk B"));
         QCOMPARE(a.galleryFiles(), QStringList{item.fileName});
+        // Stored, not only shown: "gallery_items" holds the item with B as its source.
+        QCOMPARE(readGalleryItems(a.container.read(persistenceProvider)).items, GalleryItems{item});
         QFile file(QDir(a.galleryPath).filePath(item.fileName));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), b.png);

@@ -1,0 +1,103 @@
+#include "support/node/PairingCommands.h"
+
+#include "network/CaptureRequests.h"
+#include "network/PairedRecord.h"
+#include "network/PairingRequests.h"
+#include "network/PeerProbes.h"
+
+#include "core/Codecs.h"
+#include "core/FavoritesStore.h"
+#include "core/Logging.h"
+
+namespace kestrine {
+
+namespace {
+
+nlohmann::ordered_json favoritesOf(Container &ref)
+{
+    auto list = nlohmann::ordered_json::array();
+    for (const FavoriteDevice &record : ref.read(favoritesProvider).state())
+        list.push_back(toMap(record));
+    return list;
+}
+
+nlohmann::ordered_json snackbarsOf(const test::ScriptedHooks &hooks)
+{
+    auto list = nlohmann::ordered_json::array();
+    for (const test::ShownSnackbar &shown : hooks.snackbars)
+        list.push_back({{"kind", shown.kind == test::SnackbarKind::error ? "error" : "info"},
+                        {"text", shown.text.toStdString()}});
+    return list;
+}
+
+// Asks the address who is there, then pairs with what answered.
+QCoro::Task<> pairWith(Container &ref, test::ScriptedHooks &hooks, QString ip, std::int64_t port,
+                       PairingCommands::Reply reply)
+{
+    try {
+        auto probe = probeDeviceInfo(ref.read(peerRequestContextProvider), false, ip, port);
+        const std::optional<Device> device = co_await std::move(probe);
+        if (device) {
+            auto pair = sendPairRequest(ref, *device);
+            co_await std::move(pair);
+        }
+        reply({{"cmd", "pair"}, {"found", device.has_value()}, {"favorites", favoritesOf(ref)},
+               {"snackbars", snackbarsOf(hooks)}});
+    } catch (const std::exception &e) {
+        reply({{"cmd", "pair"}, {"error", e.what()}});
+    }
+}
+
+QCoro::Task<> captureOf(Container &ref, QString fingerprint, PairingCommands::Reply reply)
+{
+    try {
+        const std::optional<FavoriteDevice> record = findRecordByFingerprint(ref, fingerprint);
+        if (!record) {
+            reply({{"cmd", "capture"}, {"error", "no paired device with that fingerprint"}});
+            co_return;
+        }
+        auto capture = captureDevice(ref, deviceFromFavorite(*record, record->ip), std::nullopt);
+        co_await std::move(capture);
+        reply({{"cmd", "capture"}, {"found", true}});
+    } catch (const std::exception &e) {
+        reply({{"cmd", "capture"}, {"error", e.what()}});
+    }
+}
+
+} // namespace
+
+PairingCommands::PairingCommands(Container &ref) : m_ref(ref), m_hooks(std::make_shared<test::ScriptedHooks>())
+{
+    m_ref.overrideWith<NetworkUiHooks>(networkUiHooksProvider, m_hooks);
+}
+
+bool PairingCommands::run(const QString &cmd, const QString &arg, const Reply &reply)
+{
+    using Approval = test::ScriptedHooks::Approval;
+    if (cmd == QLatin1String("approval")) {
+        const std::map<QString, Approval> modes{{QStringLiteral("approve"), Approval::approve},
+                                                 {QStringLiteral("decline"), Approval::decline},
+                                                 {QStringLiteral("leave"), Approval::leavePage},
+                                                 {QStringLiteral("open"), Approval::leaveOpen}};
+        const auto mode = modes.find(arg);
+        if (mode == modes.end()) {
+            reply({{"cmd", "approval"}, {"error", "approve, decline, leave or open"}});
+        } else {
+            m_hooks->approval = mode->second;
+            reply({{"cmd", "approval"}, {"mode", arg.toStdString()}});
+        }
+    } else if (cmd == QLatin1String("pair")) {
+        pairWith(m_ref, *m_hooks, arg.section(' ', 0, 0), arg.section(' ', 1, 1).toLongLong(), reply);
+    } else if (cmd == QLatin1String("capture")) {
+        captureOf(m_ref, arg, reply);
+    } else if (cmd == QLatin1String("favorites")) {
+        reply({{"cmd", "favorites"}, {"favorites", favoritesOf(m_ref)}});
+    } else if (cmd == QLatin1String("snackbars")) {
+        reply({{"cmd", "snackbars"}, {"snackbars", snackbarsOf(*m_hooks)}});
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace kestrine

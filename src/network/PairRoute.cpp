@@ -3,10 +3,10 @@
 #include "network/BodyReading.h"
 #include "network/CertificateRule.h"
 #include "network/NetworkLogLine.h"
+#include "network/NetworkUiHooks.h"
 #include "network/PairedRecord.h"
 #include "network/PairingApproval.h"
 #include "network/PeerRules.h"
-#include "network/NetworkUiHooks.h"
 
 #include "core/CoreProviders.h"
 #include "core/LogText.h"

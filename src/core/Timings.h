@@ -33,6 +33,13 @@ struct Timings {
     milliseconds pairApprovalTimeout{60000};
     // After a capture answered "unpaired", the new pairing request waits this long.
     milliseconds repairAfterUnpairedDelay{2000};
+    // The wait of a discovery scan between this device's announcement and its first probes: the
+    // peers that heard it greet it meanwhile, and need no probe.
+    milliseconds announcementProbeDelay{500};
+    // How often a stop of the multicast listener looks whether a start still binds its socket.
+    milliseconds multicastStopPoll{50};
+    // How often the local addresses are read again.
+    milliseconds networkRefreshInterval{5000};
 };
 
 extern const Provider<Timings> timingsProvider;

@@ -1,6 +1,6 @@
 #include "network/ServerRoutes.h"
 
-#include "core/Logging.h"
+#include "network/NetworkLogLine.h"
 
 #include <QTimer>
 
@@ -13,7 +13,7 @@ QCoro::Task<HttpResponse> ServerRoutes::handleInfo(HttpRequest &request, const S
         co_return jsonResponse(412, QStringLiteral("Self-discovered"));
     if (queryValue(request, QStringLiteral("announce"))) {
         const QString ip = remoteIpOf(request);
-        loggers::network.info(QStringLiteral("[TCP] Received /INFO from %1").arg(ip));
+        writeNetworkLog(m_access.ref(), QStringLiteral("[TCP] Received /INFO from %1").arg(ip));
         // The probe back runs after this answer is out and cannot change it.
         QTimer::singleShot(0, this, [this, ip] { emit deviceAnnounced(ip); });
     }

@@ -1,12 +1,16 @@
 #include "NearbyDevicesLink.h"
 
+#include "network/NearbyDevices.h"
+
 namespace kestrine {
 
-// The registry arrives with discovery; until then nothing is remembered and every address is new.
-void registerNearbyDevice(Container &, const Device &) {}
+void registerNearbyDevice(Container &ref, const Device &device) { ref.read(nearbyDevicesProvider).registerDevice(device); }
 
-void removeNearbyDevice(Container &, const QString &) {}
+void removeNearbyDevice(Container &ref, const QString &ip) { ref.read(nearbyDevicesProvider).removeDevice(ip); }
 
-bool isNearbyAddress(Container &, const QString &) { return false; }
+bool isNearbyAddress(Container &ref, const QString &ip)
+{
+    return ref.read(nearbyDevicesProvider).state().devices.contains(ip);
+}
 
 } // namespace kestrine

@@ -1,12 +1,12 @@
 #include "NetworkLogLine.h"
 
-#include "core/Logging.h"
+#include "network/NetworkLog.h"
 
 namespace kestrine {
 
-void writeNetworkLog(Container &, const QString &line)
+void writeNetworkLog(Container &ref, const QString &line)
 {
-    loggers::network.info(line);
+    ref.read(networkLogProvider).addLog(line);
 }
 
 } // namespace kestrine

@@ -6,8 +6,8 @@
 
 namespace kestrine {
 
-// The one way the clients write the network log. Until the network log itself exists the line
-// goes to the "Network" logger at INFO, which is where every network-log line ends up as well.
+// The one way the network code writes the network log: NetworkLogNotifier::addLog of the
+// container, which also logs the line at INFO on "Network".
 void writeNetworkLog(Container &ref, const QString &line);
 
 } // namespace kestrine

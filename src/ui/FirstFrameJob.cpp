@@ -1,5 +1,9 @@
 #include "FirstFrameJob.h"
 
+#include "network/DiscoveryService.h"
+#include "network/NetworkReactions.h"
+#include "network/NetworkStateNotifier.h"
+
 #include "core/GalleryStore.h"
 #include "core/Logging.h"
 #include "network/ServerNotifier.h"
@@ -18,7 +22,19 @@ void FirstFrameJob::applyThemeToSystem() {}
 
 QCoro::Task<> FirstFrameJob::requestHighRefreshRate() { co_return; }
 
-void FirstFrameJob::watchNetwork() { notBuiltYet("watch network"); }
+void FirstFrameJob::watchNetwork()
+{
+    // The reactions first, so the first reading of the addresses already starts the listener.
+    NetworkReactions &reactions = m_container.read(networkReactionsProvider);
+    reactions.watchApplicationState();
+    [](NetworkStateNotifier &network) -> QCoro::Task<> {
+        try {
+            co_await network.watchNetwork();
+        } catch (const std::exception &e) {
+            loggers::networkInfo.warning(QStringLiteral("Watching the network failed"), QString::fromUtf8(e.what()));
+        }
+    }(m_container.read(networkStateProvider));
+}
 
 QCoro::Task<> FirstFrameJob::startServerFromSettings()
 {
@@ -34,10 +50,9 @@ void FirstFrameJob::showErrorSnackbar(const QString &text)
 // Only macOS asks the user for permission to capture the screen.
 QCoro::Task<> FirstFrameJob::ensureCaptureAccess() { co_return; }
 
-QCoro::Task<> FirstFrameJob::scanNearbyDevices(bool)
+QCoro::Task<> FirstFrameJob::scanNearbyDevices(bool skipSubnetScan)
 {
-    notBuiltYet("scan nearby devices");
-    co_return;
+    co_await m_container.read(discoveryServiceProvider).scanNearbyDevices(skipSubnetScan);
 }
 
 QCoro::Task<> FirstFrameJob::applyAutostart(bool)

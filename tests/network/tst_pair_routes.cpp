@@ -192,8 +192,10 @@ private slots:
         QCOMPARE(response->headers.value("content-type"), QByteArray("application/json"));
         QCOMPARE(response->body, answer.isEmpty() ? ownRegisterJson() : answer);
         const QStringList lines = log.messagesOf(QStringLiteral("Network"));
+        // The greeting, then the nearby-device registry's line for the peer it now lists.
         if (status == 200)
-            QCOMPARE(lines, QStringList{QStringLiteral("[TCP] Received /HELLO from Peer <b>one</b>, 127.0.0.1")});
+            QCOMPARE(lines, (QStringList{QStringLiteral("[TCP] Received /HELLO from Peer <b>one</b>, 127.0.0.1"),
+                                         QStringLiteral("[TCP] Discovered Peer <b>one</b>, 127.0.0.1")}));
         else
             QCOMPARE(lines, QStringList());
     }

@@ -2,8 +2,9 @@
 # Time of a discovery scan of a /24 on which no host answers, against the schedule bound
 # ceil(254/50) x 2 s = 12 s (50 probes at a time, each given up after the 2 s connect time-out).
 # Goal: within 1.05x of the bound. The scan is the one of the program (the headless test node's
-# "scan"), run in a namespace made for it whose only network is a dummy interface (10.78.0.1/24):
-# every probe's SYN is dropped there and nothing leaves the namespace. A benchmark, not a test.
+# "scan"), run in a namespace made for it whose only network is a veth pair with 10.78.0.1/24 on
+# one end and nothing behind the other: no address of the /24 answers ARP, every probe waits out
+# its connect time-out, and nothing leaves the namespace. A benchmark, not a test.
 #
 # Usage: bench/subnet-scan.sh [build-dir]     (default: build-bench, configured as Release)
 # Environment: ROUNDS (3).
@@ -25,10 +26,11 @@ fi
 node="$2"
 rounds="${ROUNDS:-3}"
 ip link set lo up
-ip link add d0 type dummy
-ip addr add 10.78.0.1/24 dev d0
-ip link set d0 up
-if ip -o link show | grep -v -e ': lo:' -e ': d0' | grep -q .; then
+ip link add v0 type veth peer name v1
+ip addr add 10.78.0.1/24 dev v0
+ip link set v1 up
+ip link set v0 up
+if ip -o link show | grep -v -e ': lo:' -e ': v0@' -e ': v1@' | grep -q .; then
   echo "subnet-scan.sh: unexpected interfaces in the namespace; refusing to run" >&2
   exit 97
 fi

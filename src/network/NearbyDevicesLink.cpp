@@ -8,9 +8,4 @@ void registerNearbyDevice(Container &ref, const Device &device) { ref.read(nearb
 
 void removeNearbyDevice(Container &ref, const QString &ip) { ref.read(nearbyDevicesProvider).removeDevice(ip); }
 
-bool isNearbyAddress(Container &ref, const QString &ip)
-{
-    return ref.read(nearbyDevicesProvider).state().devices.contains(ip);
-}
-
 } // namespace kestrine

@@ -11,6 +11,5 @@ namespace kestrine {
 // do not depend on how discovery keeps its list.
 void registerNearbyDevice(Container &ref, const Device &device);
 void removeNearbyDevice(Container &ref, const QString &ip);
-bool isNearbyAddress(Container &ref, const QString &ip);
 
 } // namespace kestrine

@@ -1,6 +1,7 @@
 // Hello and pair against a running server, with a raw client that presents any certificate or
 // none: every status and text in the order the checks run, and what a pairing leaves behind.
 
+#include "network/NearbyDevices.h"
 #include "network/ServerFixture.h"
 #include "network/TestIdentity.h"
 #include "support/ScriptedHooks.h"
@@ -224,6 +225,11 @@ private slots:
                                     helloBody(m_peer.fingerprint, QStringLiteral("K10"), sent), m_peer.client());
         QVERIFY(response);
         QCOMPARE(response->status, 200);
+        // The greeting peer is a nearby device at the port it can be reached on.
+        const Device *nearby = container().read(nearbyDevicesProvider).state().devices.value(QStringLiteral("127.0.0.1"));
+        QVERIFY(nearby);
+        QCOMPARE(nearby->fingerprint, m_peer.fingerprint);
+        QCOMPARE(nearby->port, sentPort >= 1 && sentPort <= 65535 ? std::int64_t(sentPort) : std::int64_t(port()));
         if (!hasRecord) {
             QCOMPARE(favorites(), FavoriteDevices());
             return;

@@ -48,8 +48,9 @@ PreferencesStore PreferencesStore::open(const QString &filePath)
         if (!data.is_object())
             throw CodecError("the file does not hold a JSON object");
         store.m_data = std::move(data);
-    } catch (const CodecError &e) {
-        moveAside(filePath, QString::fromUtf8(e.what()));
+    } catch (const CodecError &) {
+        // The parser's message quotes the bytes it stopped at, which may be key material.
+        moveAside(filePath, QStringLiteral("the file is not a JSON object"));
     }
     return store;
 }

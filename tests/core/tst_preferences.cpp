@@ -1,4 +1,5 @@
 #include "core/Codecs.h"
+#include "core/Logging.h"
 #include "core/PersistenceService.h"
 #include "core/Settings.h"
 
@@ -125,6 +126,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("not JSON") << QByteArray("{\"alias\": ");
+        QTest::newRow("plain key text cut off") << QByteArray("{\"key\": \"MIIEsecretKeyBody");
         QTest::newRow("not an object") << QByteArray("[1,2]");
         QTest::newRow("invalid UTF-8") << QByteArray("{\"alias\":\"\xff\"}");
     }
@@ -135,7 +137,13 @@ private slots:
         QTemporaryDir dir;
         writeFile(prefsPath(dir), content);
         RecordingHooks hooks;
+        QStringList logged;
+        auto previous = logging::setListener([&](const LogRecord &r) { logged << formatLogRecord(r); });
         auto persistence = initPersistence(dir.path(), hooks.hooks());
+        logging::setListener(previous);
+        // The warning names the file, never what was in it.
+        QVERIFY(!logged.join('\n').contains(QStringLiteral("secret")));
+        QVERIFY(!logged.join('\n').contains(QStringLiteral("alias")));
         QVERIFY(persistence->isFirstRun());
         const auto backups = QDir(dir.path()).entryList({QStringLiteral("preferences.json.corrupt-*")}, QDir::Files);
         QCOMPARE(backups.size(), 1);

@@ -25,9 +25,7 @@ QCoro::Task<HttpResponse> ServerRoutes::handleCaptureRequest(HttpRequest &reques
     if (!dto || !isWellFormedId(dto->captureId))
         co_return jsonResponse(400, QStringLiteral("Request body malformed"));
     const std::optional<FavoriteDevice> record = findPairedRecord(ref, dto->pairId);
-    if (!record)
-        co_return jsonResponse(401, QStringLiteral("Unpaired devices"));
-    if (auto refusal = refuseUnlessCertificateOf(request, record->fingerprint))
+    if (auto refusal = refuseUnlessPairedCaller(request, record))
         co_return *refusal;
     if (!record->allowCapture)
         co_return jsonResponse(403, QStringLiteral("No permission to capture"));
@@ -47,9 +45,7 @@ QCoro::Task<HttpResponse> ServerRoutes::handleNotify(HttpRequest &request, const
         co_return jsonResponse(400, QStringLiteral("Request body malformed"));
     writeNetworkLog(ref, QStringLiteral("[TCP] Received /NOTIFY:%1 from %2").arg(dto->code).arg(ip));
     const std::optional<FavoriteDevice> record = findPairedRecord(ref, dto->pairId);
-    if (!record)
-        co_return jsonResponse(401, QStringLiteral("Unpaired devices"));
-    if (auto refusal = refuseUnlessCertificateOf(request, record->fingerprint))
+    if (auto refusal = refuseUnlessPairedCaller(request, record))
         co_return *refusal;
     QTimer::singleShot(0, this, [&ref, record = *record, notify = *dto] { showRemoteCaptureFailed(ref, record, notify); });
     co_return jsonResponse(200, QStringLiteral("OK"));

@@ -26,4 +26,12 @@ bool isWellFormedFingerprint(const QString &text)
     return true;
 }
 
+std::optional<HttpResponse> refuseUnlessPairedCaller(const HttpRequest &request,
+                                                     const std::optional<FavoriteDevice> &record)
+{
+    if (!record)
+        return jsonResponse(401, QStringLiteral("Unpaired devices"));
+    return refuseUnlessCertificateOf(request, record->fingerprint);
+}
+
 } // namespace kestrine

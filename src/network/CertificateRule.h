@@ -2,6 +2,8 @@
 
 #include "network/HttpMessage.h"
 
+#include "core/Records.h"
+
 #include <optional>
 
 namespace kestrine {
@@ -15,6 +17,11 @@ bool clientCertificateMatches(const HttpRequest &request, const QString &expecte
 
 // None when the rule lets the request through, else the 403 answer to give.
 std::optional<HttpResponse> refuseUnlessCertificateOf(const HttpRequest &request, const QString &expected);
+
+// For requests that name a paired device: 401 "Unpaired devices" when no paired record was found,
+// else the certificate refusal when the caller does not present that record's certificate.
+std::optional<HttpResponse> refuseUnlessPairedCaller(const HttpRequest &request,
+                                                     const std::optional<FavoriteDevice> &record);
 
 // 40 lower-case hex digits: the only form a fingerprint from a peer may take.
 bool isWellFormedFingerprint(const QString &text);

@@ -37,9 +37,7 @@ QCoro::Task<HttpResponse> ServerRoutes::handlePrepareUpload(HttpRequest &request
     if (!dto)
         co_return jsonResponse(400, QStringLiteral("Request body malformed"));
     const std::optional<FavoriteDevice> record = findPairedRecord(ref, dto->pairId);
-    if (!record)
-        co_return jsonResponse(401, QStringLiteral("Unpaired devices"));
-    if (auto refusal = refuseUnlessCertificateOf(request, record->fingerprint))
+    if (auto refusal = refuseUnlessPairedCaller(request, record))
         co_return *refusal;
     if (dto->files.isEmpty())
         co_return jsonResponse(400, QStringLiteral("Request must contain at least one file"));

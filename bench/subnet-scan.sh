@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Time of a discovery scan of a /24 on which no host answers, against the schedule bound
 # ceil(254/50) x 2 s = 12 s (50 probes at a time, each given up after the 2 s connect time-out).
-# Goal: within 1.05x of the bound. The scan is the one of the program (the headless test node's
+# Goal: within 1.05x of the bound. The scan is the one of the program (the headless node's
 # "scan"), run in a namespace made for it whose only network is a veth pair with 10.78.0.1/24 on
 # one end and nothing behind the other: no address of the /24 answers ARP, every probe waits out
 # its connect time-out, and nothing leaves the namespace. A benchmark, not a test.
@@ -17,10 +17,10 @@ if [ "${1:-}" != "--inside" ]; then
   if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRINE_BUILD_BENCH=ON >/dev/null
   fi
-  cmake --build "$build" --target kestrine_test_node >/dev/null
+  cmake --build "$build" --target kestrine_node >/dev/null
   flags=(-n)
   [ "$(id -u)" -eq 0 ] || flags=(-r -n)
-  exec unshare "${flags[@]}" "$0" --inside "$build/tests/network/kestrine_test_node"
+  exec unshare "${flags[@]}" "$0" --inside "$build/tests/support/node/kestrine_node"
 fi
 
 node="$2"

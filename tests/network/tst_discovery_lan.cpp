@@ -1,7 +1,7 @@
 // Three copies on a LAN of namespaces (run under tests/support/lan.sh 3): multicast discovery,
 // exit announcements, datagrams that must change nothing, and scans of ranges and of the /24.
 
-#include "support/node/TestNodeProcess.h"
+#include "support/node/NodeProcess.h"
 
 #include <QTest>
 
@@ -12,18 +12,18 @@ using namespace kestrine::testing;
 
 namespace {
 
-using Nodes = std::vector<std::unique_ptr<TestNodeProcess>>;
+using Nodes = std::vector<std::unique_ptr<NodeProcess>>;
 
 Nodes startNodes(const QStringList &settings)
 {
     Nodes nodes;
     for (int i = 1; i <= 3; ++i)
-        nodes.push_back(std::make_unique<TestNodeProcess>(lanNode(i), QStringList{"alias=Node"} + settings));
+        nodes.push_back(std::make_unique<NodeProcess>(lanNodeName(i), QStringList{"alias=Node", "discovery=1"} + settings));
     return nodes;
 }
 
 // "ip=fingerprint" of every nearby device of the node, in list order.
-QStringList listed(TestNodeProcess &node)
+QStringList listed(NodeProcess &node)
 {
     QStringList entries;
     for (const auto &d : node.command("devices").value("devices", nlohmann::json::array()))
@@ -31,7 +31,7 @@ QStringList listed(TestNodeProcess &node)
     return entries;
 }
 
-QStringList networkLog(TestNodeProcess &node)
+QStringList networkLog(NodeProcess &node)
 {
     QStringList lines;
     for (const auto &line : node.command("log").value("lines", nlohmann::json::array()))
@@ -39,7 +39,7 @@ QStringList networkLog(TestNodeProcess &node)
     return lines;
 }
 
-QString entry(const Nodes &nodes, int i) { return lanAddress(i + 1) + "=" + nodes[i]->fingerprint; }
+QString entry(const Nodes &nodes, int i) { return lanNodeAddress(i + 1) + "=" + nodes[i]->fingerprint; }
 
 QStringList sorted(QStringList list)
 {

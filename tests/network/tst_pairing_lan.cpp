@@ -1,7 +1,7 @@
 // Two copies on a LAN of namespaces (run under tests/support/lan.sh 2): A pairs with B through
 // B's scripted approval page, then asks B for a capture; a declined request leaves no trace.
 
-#include "support/node/PairingNodeProcess.h"
+#include "support/node/NodeProcess.h"
 
 #include <QTest>
 
@@ -12,22 +12,22 @@ using namespace kestrine::testing;
 namespace {
 
 struct Pair {
-    std::unique_ptr<PairingNodeProcess> a;
-    std::unique_ptr<PairingNodeProcess> b;
+    std::unique_ptr<NodeProcess> a;
+    std::unique_ptr<NodeProcess> b;
 };
 
 Pair startPair()
 {
-    return Pair{std::make_unique<PairingNodeProcess>(lanNodeName(1), QStringList{"alias=Alpha"}),
-                std::make_unique<PairingNodeProcess>(lanNodeName(2), QStringList{"alias=Beta"})};
+    return Pair{std::make_unique<NodeProcess>(lanNodeName(1), QStringList{"alias=Alpha"}),
+                std::make_unique<NodeProcess>(lanNodeName(2), QStringList{"alias=Beta"})};
 }
 
-nlohmann::json favorites(PairingNodeProcess &node)
+nlohmann::json favorites(NodeProcess &node)
 {
     return node.command(QStringLiteral("favorites")).value("favorites", nlohmann::json::array());
 }
 
-QStringList networkLog(PairingNodeProcess &node)
+QStringList networkLog(NodeProcess &node)
 {
     QStringList lines;
     for (const auto &line : node.command(QStringLiteral("log")).value("lines", nlohmann::json::array()))

@@ -1,7 +1,5 @@
 #include "support/node/PairingCommands.h"
 
-#include "network/CaptureRequests.h"
-#include "network/PairedRecord.h"
 #include "network/PairingRequests.h"
 #include "network/PeerProbes.h"
 
@@ -32,7 +30,7 @@ nlohmann::ordered_json snackbarsOf(const test::ScriptedHooks &hooks)
 
 // Asks the address who is there, then pairs with what answered.
 QCoro::Task<> pairWith(Container &ref, test::ScriptedHooks &hooks, QString ip, std::int64_t port,
-                       PairingCommands::Reply reply)
+                       NodeReply reply)
 {
     try {
         auto probe = probeDeviceInfo(ref.read(peerRequestContextProvider), false, ip, port);
@@ -48,22 +46,6 @@ QCoro::Task<> pairWith(Container &ref, test::ScriptedHooks &hooks, QString ip, s
     }
 }
 
-QCoro::Task<> captureOf(Container &ref, QString fingerprint, PairingCommands::Reply reply)
-{
-    try {
-        const std::optional<FavoriteDevice> record = findRecordByFingerprint(ref, fingerprint);
-        if (!record) {
-            reply({{"cmd", "capture"}, {"error", "no paired device with that fingerprint"}});
-            co_return;
-        }
-        auto capture = captureDevice(ref, deviceFromFavorite(*record, record->ip), std::nullopt);
-        co_await std::move(capture);
-        reply({{"cmd", "capture"}, {"found", true}});
-    } catch (const std::exception &e) {
-        reply({{"cmd", "capture"}, {"error", e.what()}});
-    }
-}
-
 } // namespace
 
 PairingCommands::PairingCommands(Container &ref) : m_ref(ref), m_hooks(std::make_shared<test::ScriptedHooks>())
@@ -71,7 +53,7 @@ PairingCommands::PairingCommands(Container &ref) : m_ref(ref), m_hooks(std::make
     m_ref.overrideWith<NetworkUiHooks>(networkUiHooksProvider, m_hooks);
 }
 
-bool PairingCommands::run(const QString &cmd, const QString &arg, const Reply &reply)
+bool PairingCommands::run(const QString &cmd, const QString &arg, const NodeReply &reply)
 {
     using Approval = test::ScriptedHooks::Approval;
     if (cmd == QLatin1String("approval")) {
@@ -88,8 +70,6 @@ bool PairingCommands::run(const QString &cmd, const QString &arg, const Reply &r
         }
     } else if (cmd == QLatin1String("pair")) {
         pairWith(m_ref, *m_hooks, arg.section(' ', 0, 0), arg.section(' ', 1, 1).toLongLong(), reply);
-    } else if (cmd == QLatin1String("capture")) {
-        captureOf(m_ref, arg, reply);
     } else if (cmd == QLatin1String("favorites")) {
         reply({{"cmd", "favorites"}, {"favorites", favoritesOf(m_ref)}});
     } else if (cmd == QLatin1String("snackbars")) {

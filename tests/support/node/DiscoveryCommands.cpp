@@ -1,19 +1,15 @@
-#include "support/node/TestNodeCommands.h"
+#include "support/node/DiscoveryCommands.h"
 
 #include "network/DiscoveryProbes.h"
 #include "network/DiscoveryService.h"
 #include "network/MulticastService.h"
 #include "network/NearbyDevices.h"
-#include "network/NetworkLog.h"
 
 #include "core/CoreProviders.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QUdpSocket>
-
-#include <iostream>
 
 namespace kestrine {
 
@@ -32,17 +28,12 @@ nlohmann::ordered_json devicesOf(Container &c)
 
 } // namespace
 
-void TestNodeCommands::reply(const nlohmann::ordered_json &answer)
-{
-    std::cout << answer.dump() << std::endl;
-}
-
-void TestNodeCommands::countProbes()
+void DiscoveryCommands::countProbes()
 {
     auto probes = std::make_shared<DiscoveryProbes>(peerDiscoveryProbes(m_ref));
     const DiscoveryProbes::Probe real = probes->probeDevice;
     probes->probeDevice = [this, real](QString ip, std::int64_t port, bool announce, std::optional<QString> expected) {
-        return [](TestNodeCommands *self, DiscoveryProbes::Probe probe, QString ip, std::int64_t port, bool announce,
+        return [](DiscoveryCommands *self, DiscoveryProbes::Probe probe, QString ip, std::int64_t port, bool announce,
                   std::optional<QString> expected) -> QCoro::Task<std::optional<Device>> {
             ++self->m_probes;
             self->m_peakInFlight = std::max(self->m_peakInFlight, ++self->m_inFlight);
@@ -55,24 +46,16 @@ void TestNodeCommands::countProbes()
     m_ref.overrideWith(discoveryProbesProvider, probes);
 }
 
-// devices | log | announce | exit | quit | datagram <text> | scan-range <range> | scan [skip]
-void TestNodeCommands::run(const QString &line)
+bool DiscoveryCommands::run(const QString &cmd, const QString &arg, const NodeReply &reply)
 {
-    const QString cmd = line.section(' ', 0, 0);
-    const QString arg = line.section(' ', 1);
-    if (cmd == "devices") {
+    if (cmd == QLatin1String("devices")) {
         reply({{"cmd", "devices"}, {"devices", devicesOf(m_ref)}});
-    } else if (cmd == "log") {
-        auto lines = nlohmann::ordered_json::array();
-        for (const LogEntry &entry : m_ref.read(networkLogProvider).state())
-            lines.push_back(entry.log.toStdString());
-        reply({{"cmd", "log"}, {"lines", lines}});
-    } else if (cmd == "announce" || cmd == "exit") {
-        [](TestNodeCommands *self, Container &c, bool exit) -> QCoro::Task<> {
+    } else if (cmd == QLatin1String("announce") || cmd == QLatin1String("exit")) {
+        [](Container &c, bool exit, NodeReply reply) -> QCoro::Task<> {
             co_await c.read(multicastProvider).sendAnnouncement(exit);
-            self->reply({{"cmd", exit ? "exit" : "announce"}});
-        }(this, m_ref, cmd == "exit");
-    } else if (cmd == "datagram") {
+            reply({{"cmd", exit ? "exit" : "announce"}});
+        }(m_ref, cmd == QLatin1String("exit"), reply);
+    } else if (cmd == QLatin1String("datagram")) {
         // A raw datagram to the group and port of the settings, as a foreign program would send it.
         const SettingsState &s = m_ref.read(settingsProvider).state();
         QUdpSocket socket;
@@ -80,38 +63,36 @@ void TestNodeCommands::run(const QString &line)
         const qint64 sent = socket.writeDatagram(arg.toUtf8(), QHostAddress(s.multicastGroup),
                                                  quint16(s.multicastPort.value_or(s.port)));
         reply({{"cmd", "datagram"}, {"sent", sent}});
-    } else if (cmd == "scan-range") {
-        [](TestNodeCommands *self, Container &c, QString range) -> QCoro::Task<> {
+    } else if (cmd == QLatin1String("scan-range")) {
+        [](DiscoveryCommands *self, Container &c, QString range, NodeReply reply) -> QCoro::Task<> {
             self->m_probes = self->m_peakInFlight = 0;
             QElapsedTimer timer;
             timer.start();
             const std::int64_t port = c.read(settingsProvider).state().port;
             const bool done = co_await c.read(nearbyDevicesProvider).scanAddressRange({}, port, range);
-            self->reply({{"cmd", "scan-range"},
-                         {"done", done},
-                         {"probes", self->m_probes},
-                         {"peak", self->m_peakInFlight},
-                         {"ms", timer.elapsed()},
-                         {"devices", devicesOf(c)}});
-        }(this, m_ref, arg);
-    } else if (cmd == "scan") {
-        [](TestNodeCommands *self, Container &c, bool skipSubnetScan) -> QCoro::Task<> {
+            reply({{"cmd", "scan-range"},
+                   {"done", done},
+                   {"probes", self->m_probes},
+                   {"peak", self->m_peakInFlight},
+                   {"ms", timer.elapsed()},
+                   {"devices", devicesOf(c)}});
+        }(this, m_ref, arg, reply);
+    } else if (cmd == QLatin1String("scan")) {
+        [](DiscoveryCommands *self, Container &c, bool skipSubnetScan, NodeReply reply) -> QCoro::Task<> {
             self->m_probes = self->m_peakInFlight = 0;
             QElapsedTimer timer;
             timer.start();
             co_await c.read(discoveryServiceProvider).scanNearbyDevices(skipSubnetScan);
-            self->reply({{"cmd", "scan"},
-                         {"probes", self->m_probes},
-                         {"peak", self->m_peakInFlight},
-                         {"ms", timer.elapsed()},
-                         {"devices", devicesOf(c)}});
-        }(this, m_ref, arg == "skip");
-    } else if (cmd == "quit") {
-        reply({{"cmd", "quit"}});
-        QCoreApplication::exit(0);
+            reply({{"cmd", "scan"},
+                   {"probes", self->m_probes},
+                   {"peak", self->m_peakInFlight},
+                   {"ms", timer.elapsed()},
+                   {"devices", devicesOf(c)}});
+        }(this, m_ref, arg == QLatin1String("skip"), reply);
     } else {
-        reply({{"cmd", cmd.toStdString()}, {"error", "unknown command"}});
+        return false;
     }
+    return true;
 }
 
 } // namespace kestrine

@@ -1,7 +1,7 @@
 #pragma once
 
-// Starts kestrine_pairing_node inside a namespace of a test LAN (tests/support/lan.sh) and talks
-// to it line by line. The test process itself stays in its own namespace and sends nothing.
+// Starts kestrine_node inside a namespace of a test LAN (tests/support/lan.sh) and talks to it
+// line by line. The test process itself stays in its own namespace and sends nothing.
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -23,19 +23,20 @@ inline QString lanNodeName(int i)
 
 inline QString lanNodeAddress(int i) { return QStringLiteral("10.77.0.1%1").arg(i); }
 
-class PairingNodeProcess {
+class NodeProcess {
 public:
-    PairingNodeProcess(const QString &netns, const QStringList &settings)
+    // Starts the node in the namespace and waits for its "ready" line.
+    NodeProcess(const QString &netns, const QStringList &settings, int readyTimeoutMs = 20000)
     {
         m_process.setStandardErrorFile(m_home.filePath(QStringLiteral("node.log")));
         m_process.start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), netns,
-                                                          QStringLiteral(KESTRINE_PAIRING_NODE), m_home.path()} +
+                                                          QStringLiteral(KESTRINE_NODE), home()} +
                                                   settings);
-        const nlohmann::json ready = waitFor("ready", 20000);
+        const nlohmann::json ready = waitFor("ready", readyTimeoutMs);
         fingerprint = QString::fromStdString(ready.value("fingerprint", std::string()));
         port = ready.value("port", std::int64_t(-1));
     }
-    ~PairingNodeProcess()
+    ~NodeProcess()
     {
         if (m_process.state() == QProcess::NotRunning)
             return;
@@ -44,8 +45,8 @@ public:
             m_process.kill();
         m_process.waitForFinished(3000);
     }
-    PairingNodeProcess(const PairingNodeProcess &) = delete;
-    PairingNodeProcess &operator=(const PairingNodeProcess &) = delete;
+    NodeProcess(const NodeProcess &) = delete;
+    NodeProcess &operator=(const NodeProcess &) = delete;
 
     // Sends a command line and waits for its answer; an empty object when none came.
     nlohmann::json command(const QString &line, int timeoutMs = 10000)
@@ -53,6 +54,9 @@ public:
         m_process.write(line.toUtf8() + '\n');
         return waitFor(line.section(' ', 0, 0).toStdString(), timeoutMs);
     }
+
+    // The node's home folder (preferences, gallery/, node.log).
+    QString home() const { return m_home.path(); }
 
     // The node's own log (stderr), for failure messages.
     QString logText() const

@@ -133,17 +133,19 @@ inline QByteArray requestText(const QByteArray &method, const QByteArray &target
     return text + "\r\n" + body;
 }
 
-// One request on a new connection.
+// One request on a new connection, from `bindAddress` when one is given.
 inline std::optional<RawResponse> fetch(quint16 port, const QByteArray &method, const QByteArray &target,
                                         const QByteArray &body = {},
-                                        const std::optional<ClientCertificate> &identity = std::nullopt)
+                                        const std::optional<ClientCertificate> &identity = std::nullopt,
+                                        const QString &bindAddress = {})
 {
     TestHttpClient client;
-    if (!client.connectTo(port, identity))
+    if (!client.connectTo(port, identity, bindAddress))
         return std::nullopt;
     client.headOnly = method == "HEAD";
     client.write(requestText(method, target, body));
-    return client.readResponse();
+    // Generous: a crowded machine runs these under the sanitizers.
+    return client.readResponse(8000);
 }
 
 } // namespace kestrine::test

@@ -140,7 +140,8 @@ private slots:
         const QStringList galleryOfB = galleryFiles(*m_b), galleryOfA = galleryFiles(*m_a);
         const auto answer = captureFromB(QStringLiteral("monitor=3"));
         QCOMPARE(text(answer["failed"]), QStringLiteral("Beta: Screen capture failed"));
-        QVERIFY(networkLog(*m_b).contains(QStringLiteral("[TCP] Sending /NOTIFY:-1 to Alpha, %1").arg(lanNodeAddress(1))));
+        const QString notified = QStringLiteral("[TCP] Sending /NOTIFY:-1 to Alpha, %1").arg(lanNodeAddress(1));
+        QVERIFY(networkLog(*m_b).contains(notified));
         // Nothing half-written on either side.
         QCOMPARE(galleryFiles(*m_b), galleryOfB);
         QCOMPARE(galleryFiles(*m_a), galleryOfA);

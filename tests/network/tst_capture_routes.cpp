@@ -16,16 +16,6 @@ namespace {
 
 const QString kCaptureId = QStringLiteral("c0ffeec0ffeec0ffeec0ffeec0ffee00");
 
-std::optional<RawResponse> post(quint16 port, const QByteArray &target, const QByteArray &body,
-                                const std::optional<ClientCertificate> &certificate)
-{
-    TestHttpClient client;
-    if (!client.connectTo(port, certificate))
-        return std::nullopt;
-    client.write(requestText("POST", target, body));
-    return client.readResponse(8000);
-}
-
 } // namespace
 
 class TestCaptureRoutes : public QObject {
@@ -48,7 +38,7 @@ private:
     }
     std::optional<RawResponse> capture(const QByteArray &body)
     {
-        return post(m_port, "/qorvex/remote/capture", body, m_peer.client());
+        return fetch(m_port, "POST", "/qorvex/remote/capture", body, m_peer.client());
     }
     QList<SeenRequest> askerRequests(const QByteArray &prefix) const
     {
@@ -132,8 +122,8 @@ private slots:
             body = captureBody();
         else if (body == "BADID")
             body = captureBody({}, QStringLiteral("../x"));
-        const auto response =
-            post(m_port, "/qorvex/remote/capture", body, certificate == "peer" ? m_peer.client() : m_stranger.client());
+        const auto response = fetch(m_port, "POST", "/qorvex/remote/capture", body,
+                                    certificate == "peer" ? m_peer.client() : m_stranger.client());
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);
@@ -264,7 +254,7 @@ private slots:
         QFETCH(QStringList, shown);
         node().ui->mounted = mounted;
         const QString id = node().pair(m_peer, QStringLiteral("Desk"), 1, true, m_askerPairId, QStringLiteral("Desk (edited)"));
-        const auto response = post(m_port, "/qorvex/remote/notify",
+        const auto response = fetch(m_port, "POST", "/qorvex/remote/notify",
                                    QStringLiteral(R"({"pairId":"%1","code":%2,"text":"%3"})").arg(id).arg(code).arg(kCaptureId).toUtf8(),
                                    m_peer.client());
         QVERIFY(response);
@@ -296,8 +286,8 @@ private slots:
         QFETCH(QByteArray, answer);
         if (body == "PAIRED")
             body = QStringLiteral(R"({"pairId":"%1","code":-1,"text":"x"})").arg(m_recordId).toUtf8();
-        const auto response =
-            post(m_port, "/qorvex/remote/notify", body, certificate == "peer" ? m_peer.client() : m_stranger.client());
+        const auto response = fetch(m_port, "POST", "/qorvex/remote/notify", body,
+                                    certificate == "peer" ? m_peer.client() : m_stranger.client());
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);

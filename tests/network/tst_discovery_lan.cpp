@@ -18,7 +18,8 @@ Nodes startNodes(const QStringList &settings)
 {
     Nodes nodes;
     for (int i = 1; i <= 3; ++i)
-        nodes.push_back(std::make_unique<NodeProcess>(lanNodeName(i), QStringList{"alias=Node", "discovery=1"} + settings));
+        nodes.push_back(
+            std::make_unique<NodeProcess>(lanNodeName(i), QStringList{"alias=Node", "discovery=1"} + settings));
     return nodes;
 }
 

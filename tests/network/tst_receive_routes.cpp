@@ -30,16 +30,6 @@ QByteArray offerBody(const QString &pairId, const QList<QByteArray> &files)
     return "{\"pairId\":\"" + pairId.toUtf8() + "\",\"files\":{" + joined + "}}";
 }
 
-std::optional<RawResponse> post(quint16 port, const QByteArray &target, const QByteArray &body,
-                                const std::optional<ClientCertificate> &certificate, const QString &bind = {})
-{
-    TestHttpClient client;
-    if (!client.connectTo(port, certificate, bind))
-        return std::nullopt;
-    client.write(requestText("POST", target, body));
-    return client.readResponse(8000);
-}
-
 Json jsonOf(const RawResponse &response) { return parseJson(response.body.toStdString()); }
 
 const QString kFile1 = QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -62,7 +52,7 @@ private:
     // Opens a session for the offered files and returns the answer's sessionId and tokens.
     std::pair<QString, Json> open(const QList<QByteArray> &files)
     {
-        const auto response = post(m_port, "/qorvex/remote/pre-upload", offerBody(m_pairId, files), peer());
+        const auto response = fetch(m_port, "POST", "/qorvex/remote/pre-upload", offerBody(m_pairId, files), peer());
         if (!response || response->status != 200)
             return {};
         const Json json = jsonOf(*response);
@@ -135,7 +125,7 @@ private slots:
             presented = peer();
         else if (certificate == "stranger")
             presented = m_stranger.client();
-        const auto response = post(m_port, "/qorvex/remote/pre-upload", body, presented);
+        const auto response = fetch(m_port, "POST", "/qorvex/remote/pre-upload", body, presented);
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);
@@ -167,7 +157,7 @@ private slots:
 
     void offerWithoutImagesOpensNoSession()
     {
-        const auto response = post(m_port, "/qorvex/remote/pre-upload",
+        const auto response = fetch(m_port, "POST", "/qorvex/remote/pre-upload",
                                    offerBody(m_pairId, {fileJson(kFile1, "notes.txt", 4), fileJson(kFile2, "..", 1)}),
                                    peer());
         QVERIFY(response);
@@ -249,7 +239,7 @@ private slots:
             presented = peer();
         else if (certificate == "stranger")
             presented = m_stranger.client();
-        const auto response = post(m_port, target, "abc", presented, bind);
+        const auto response = fetch(m_port, "POST", target, "abc", presented, bind);
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);
@@ -263,7 +253,7 @@ private slots:
         const auto [sessionId, tokens] = open({fileJson(kFile1, "sub/dir/shot.png", node().png.size())});
         const QString token = QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>());
         // The offer claims another device; the item names the authenticated sender.
-        const auto response = post(m_port, uploadTarget(sessionId, kFile1, token), node().png, peer());
+        const auto response = fetch(m_port, "POST", uploadTarget(sessionId, kFile1, token), node().png, peer());
         QVERIFY(response);
         QCOMPARE(response->status, 200);
         QCOMPARE(response->body, QByteArray("{}"));
@@ -295,8 +285,8 @@ private slots:
         const auto [sessionId, tokens] =
             open({fileJson(kFile1, "a.png", 3), fileJson(kFile2, "b.png", 3)});
         const QString token = QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>());
-        QCOMPARE(post(m_port, uploadTarget(sessionId, kFile1, token), "abc", peer())->status, 200);
-        const auto again = post(m_port, uploadTarget(sessionId, kFile1, token), "abc", peer());
+        QCOMPARE(fetch(m_port, "POST", uploadTarget(sessionId, kFile1, token), "abc", peer())->status, 200);
+        const auto again = fetch(m_port, "POST", uploadTarget(sessionId, kFile1, token), "abc", peer());
         QCOMPARE(again->status, 403);
         QCOMPARE(again->body, QByteArray(R"({"message":"Invalid token"})"));
         QCOMPARE(node().galleryFiles().size(), 1);
@@ -316,7 +306,7 @@ private slots:
         QFETCH(qint64, offered);
         const auto [sessionId, tokens] = open({fileJson(kFile1, "big.png", offered)});
         const QString token = QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>());
-        const auto response = post(m_port, uploadTarget(sessionId, kFile1, token), body, peer());
+        const auto response = fetch(m_port, "POST", uploadTarget(sessionId, kFile1, token), body, peer());
         QVERIFY(response);
         QCOMPARE(response->status, 500);
         QCOMPARE(response->body, QByteArray(R"({"message":"Could not save file"})"));
@@ -391,7 +381,7 @@ private slots:
                 seen << session->second.at(kFile1);
         });
         const QString token = QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>());
-        QCOMPARE(post(m_port, uploadTarget(sessionId, kFile1, token), {}, peer())->status, 200);
+        QCOMPARE(fetch(m_port, "POST", uploadTarget(sessionId, kFile1, token), {}, peer())->status, 200);
         QCOMPARE(seen, QList<double>{1.0});
     }
 
@@ -430,7 +420,7 @@ private slots:
         else if (sessionId == "other")
             target += "?sessionId=" + kFile2.toUtf8();
         const auto response =
-            post(m_port, target, {}, certificate == "peer" ? peer() : m_stranger.client(), bind);
+            fetch(m_port, "POST", target, {}, certificate == "peer" ? peer() : m_stranger.client(), bind);
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);
@@ -452,7 +442,8 @@ private slots:
         client.write("POST " + uploadTarget(sessionId, kFile1, QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>())) +
                      " HTTP/1.1\r\nhost: x\r\ncontent-length: 6\r\n\r\nabc");
         QVERIFY(spinUntil([&] { return node().galleryFiles().size() == 1; }));
-        QCOMPARE(post(m_port, "/qorvex/remote/cancel?sessionId=" + sessionId.toUtf8(), {}, peer())->status, 200);
+        QCOMPARE(fetch(m_port, "POST", "/qorvex/remote/cancel?sessionId=" + sessionId.toUtf8(), {}, peer())->status,
+                 200);
         QVERIFY(spinUntil([&] { return !node().session(); }));
         const auto [nextId, nextTokens] = open({fileJson(kFile2, "next.png", 3)});
         QVERIFY(!nextId.isEmpty());
@@ -511,7 +502,7 @@ private slots:
             target += "?sessionId=" + kFile1.toUtf8();
         else if (query == "other")
             target += "?sessionId=" + kFile2.toUtf8();
-        const auto response = post(m_port, target, {}, certificate == "peer" ? peer() : m_stranger.client());
+        const auto response = fetch(m_port, "POST", target, {}, certificate == "peer" ? peer() : m_stranger.client());
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);
@@ -563,8 +554,8 @@ private slots:
                 return s;
             });
         const auto [sessionId, tokens] = open({fileJson(kFile1, "x.png", 3)});
-        QCOMPARE(post(m_port, uploadTarget(sessionId, kFile1, QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>())),
-                      "abc", peer())->status, 200);
+        const QString token = QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>());
+        QCOMPARE(fetch(m_port, "POST", uploadTarget(sessionId, kFile1, token), "abc", peer())->status, 200);
         QVERIFY(spinUntil([&] { return !node().session(); }));
         QTest::qWait(50);
         RecordingUiHooks &ui = *node().ui;

@@ -131,16 +131,18 @@ int main(int argc, char *argv[])
     const QString preferences = QDir(options.home).filePath(QStringLiteral("preferences.json"));
     PreferencesStore::open(preferences).setString(prefkeys::galleryPath, options.gallery);
     Container container;
-    container.overrideWith(persistenceProvider, std::make_shared<PersistenceService>(PreferencesStore::open(preferences)));
+    container.overrideWith(persistenceProvider,
+                           std::make_shared<PersistenceService>(PreferencesStore::open(preferences)));
     container.overrideWith(deviceRawInfoProvider,
                            std::make_shared<DeviceInfo>(DeviceInfo{DeviceType::linux, QStringLiteral("Linux"), 1}));
     container.overrideWith(securityProvider, std::make_shared<SecurityNotifier>(container, generateIdentity()));
     auto timings = std::make_shared<Timings>();
     container.overrideWith(timingsProvider, timings);
-    if (options.realCapture)
+    if (options.realCapture) {
+        auto noMacChannel = std::make_shared<UnavailableChannel>(QStringLiteral("macOS capture"));
         container.overrideWith(screenCaptureProvider,
-                               makeScreenCaptureCall(std::make_shared<LinuxCaptureChannel>(),
-                                                     std::make_shared<UnavailableChannel>(QStringLiteral("macOS capture"))));
+                               makeScreenCaptureCall(std::make_shared<LinuxCaptureChannel>(), noMacChannel));
+    }
     for (const QString &setting : options.settings) {
         if (!applySetting(container, *timings, setting.section('=', 0, 0), setting.section('=', 1))) {
             std::cerr << "unknown setting " << setting.toStdString() << std::endl;
@@ -159,10 +161,13 @@ int main(int argc, char *argv[])
     }
 
     QTimer readyPoll;
+    const auto discoveryReady = [&] {
+        const bool listening = !container.read(settingsProvider).state().multicastScan ||
+                               container.read(multicastProvider).isListening();
+        return container.read(networkStateProvider).state().initialized && listening;
+    };
     QObject::connect(&readyPoll, &QTimer::timeout, [&] {
-        if (options.discovery &&
-            (!container.read(networkStateProvider).state().initialized ||
-             (container.read(settingsProvider).state().multicastScan && !container.read(multicastProvider).isListening())))
+        if (options.discovery && !discoveryReady())
             return;
         readyPoll.stop();
         reply({{"cmd", "ready"},

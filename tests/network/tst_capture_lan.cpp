@@ -183,6 +183,26 @@ private slots:
         QPainter(&without).fillRect(around, Qt::black);
         QCOMPARE(with, without);
     }
+
+    // Last: it replaces B.
+    void aCopyWithAnotherIdentityAtTheSameAddressGetsNothing()
+    {
+        const QString pairedFingerprint = m_b->fingerprint;
+        m_b.reset();
+        m_b = std::make_unique<NodeProcess>(lanNodeName(2), QStringList{"alias=Beta", "capture=real"});
+        QVERIFY(m_b->fingerprint != pairedFingerprint);
+        const QStringList galleryOfA = galleryFiles(*m_a);
+
+        const auto answer = m_a->command(QStringLiteral("capture %1").arg(pairedFingerprint), 30000);
+        QVERIFY2(answer.value("found", false), qPrintable(QString::fromStdString(answer.dump())));
+        bool refused = false;
+        for (const QString &line : networkLog(*m_a))
+            refused |= line.startsWith(QStringLiteral("[TCP] Error /CAPTURE Beta: "));
+        QVERIFY2(refused, qPrintable(networkLog(*m_a).join('\n')));
+        // The pin failed before any byte of the request: the new copy saw no request at all.
+        QVERIFY2(!m_b->logText().contains(QStringLiteral("capture"), Qt::CaseInsensitive), qPrintable(m_b->logText()));
+        QCOMPARE(galleryFiles(*m_a), galleryOfA);
+    }
 };
 
 QTEST_MAIN(TestCaptureLan)

@@ -2,18 +2,19 @@
 // `import -window root` of the same screen. Rounds alternate between the two; prints the ratio
 // of median times (goal ≤ 0.2) and of file sizes (goal ≤ 1.25). Run by bench/capture-png.sh on a
 // private Xvfb.
+//
+// With --grab <file> it only grabs the screen as it is (content shown by another process) into
+// that PNG once and prints the milliseconds it took: the grab half of bench/transfer.sh's baseline.
 
 #include "platform/ScreenCapture.h"
 #include "platform/X11CaptureDisplay.h"
+#include "screen_content.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QRasterWindow>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,75 +28,6 @@
 using namespace kestrine;
 
 namespace {
-
-// Smooth colour fields at several scales plus fine grain: statistics close to a photograph's,
-// which a flat or purely synthetic picture would not have.
-QImage photoLikeWallpaper(QSize size)
-{
-    QRandomGenerator random(20261217);
-    QImage result(size, QImage::Format_RGB32);
-    result.fill(Qt::black);
-    QPainter painter(&result);
-    const int cells[] = {4, 12, 40, 160, 480};
-    const qreal opacities[] = {1.0, 0.4, 0.3, 0.25, 0.2};
-    for (int octave = 0; octave < 5; ++octave) {
-        QImage small(cells[octave], cells[octave] * size.height() / size.width() + 1, QImage::Format_RGB32);
-        for (int y = 0; y < small.height(); ++y)
-            for (int x = 0; x < small.width(); ++x)
-                small.setPixel(x, y, qRgb(random.bounded(256), random.bounded(256), random.bounded(256)));
-        painter.setOpacity(opacities[octave]);
-        painter.drawImage(QRect(QPoint(0, 0), size), small.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
-    painter.end();
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int grain = int(random.bounded(13)) - 6;
-            const QRgb p = line[x];
-            line[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
-                           std::clamp(qBlue(p) + grain, 0, 255));
-        }
-    }
-    return result;
-}
-
-class PictureWindow : public QRasterWindow {
-public:
-    explicit PictureWindow(QImage picture) : m_picture(std::move(picture)) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_picture); }
-
-private:
-    QImage m_picture;
-};
-
-// A document-like window: a title bar and paragraphs of text.
-QImage textPage(QSize size, int seed)
-{
-    static const QStringList words = QStringLiteral(
-        "screenshot gallery device paired capture network window monitor cursor folder settings "
-        "receive session upload progress certificate fingerprint multicast discovery address port")
-                                         .split(QLatin1Char(' '));
-    QRandomGenerator random(seed);
-    QImage page(size, QImage::Format_RGB32);
-    page.fill(QColor(250, 250, 248));
-    QPainter painter(&page);
-    painter.fillRect(0, 0, size.width(), 28, QColor(60, 70, 90));
-    painter.setPen(Qt::white);
-    painter.drawText(10, 19, QStringLiteral("Notes %1 — Kestrine").arg(seed));
-    painter.setPen(QColor(30, 30, 30));
-    QFont font = painter.font();
-    font.setPointSize(10);
-    painter.setFont(font);
-    for (int y = 50; y < size.height() - 10; y += 18) {
-        QString line;
-        while (line.size() < size.width() / 8)
-            line += words[random.bounded(int(words.size()))] + QLatin1Char(' ');
-        painter.drawText(14, y, line);
-    }
-    return page;
-}
 
 double median(QList<double> values)
 {
@@ -148,26 +80,44 @@ QCoro::Task<int> run(int rounds)
     co_return 0;
 }
 
+// One grab after an untimed one: the baseline should not carry a cold process's first-time costs
+// (thread pool, X connection set-up) that a running copy of the program has long paid.
+QCoro::Task<int> grabOnce(QString path)
+{
+    QElapsedTimer timer;
+    try {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            timer.start();
+            X11CaptureDisplay display;
+            co_await captureScreenToFile(display, path, true, 0);
+        }
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "grab failed: %s\n", error.what());
+        co_return 1;
+    }
+    std::printf("%.1f\n", timer.nsecsElapsed() / 1e6);
+    co_return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-
-    PictureWindow wallpaper(photoLikeWallpaper(screen));
-    wallpaper.setGeometry(QRect(QPoint(0, 0), screen));
-    wallpaper.show();
-    QList<QRect> pages{{120, 90, 760, 520}, {640, 300, 900, 600}, {1300, 120, 520, 420}};
-    std::vector<std::unique_ptr<PictureWindow>> windows;
-    for (int i = 0; i < pages.size(); ++i) {
-        windows.push_back(std::make_unique<PictureWindow>(textPage(pages[i].size(), i + 1)));
-        windows.back()->setGeometry(pages[i]);
-        windows.back()->show();
+    int exitCode = 0;
+    if (argc == 3 && QByteArray(argv[1]) == "--grab") {
+        QTimer::singleShot(0, [&] {
+            [](QString path, int &code) -> QCoro::Task<> {
+                code = co_await grabOnce(path);
+                QCoreApplication::exit(code);
+            }(QString::fromLocal8Bit(argv[2]), exitCode);
+        });
+        app.exec();
+        return exitCode;
     }
 
-    int exitCode = 0;
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
+    bench::ScreenContent content(QGuiApplication::primaryScreen()->size());
     QTimer::singleShot(1000, [&] {
         [](int n, int &code) -> QCoro::Task<> {
             code = co_await run(n);

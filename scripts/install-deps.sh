@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Kestrine needs.
 # Safe to run again: apt-get skips what is already there.
-# --bench adds what the benchmarks in bench/ compare against (nginx, wrk, curl, ImageMagick); tests never need it.
+# --bench adds what the benchmarks in bench/ compare against (nginx, wrk, curl, ImageMagick) and jq for the scripts that drive the headless node; tests never need it.
 set -euo pipefail
 
 packages=(
@@ -21,7 +21,7 @@ packages=(
 )
 
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(nginx libnginx-mod-http-echo wrk curl imagemagick)
+  packages+=(nginx libnginx-mod-http-echo wrk curl imagemagick jq)
 fi
 
 missing=()

@@ -1,3 +1,4 @@
+#include "platform/AllocatorTuning.h"
 #include "platform/TerminationSignals.h"
 #include "ui/ApplicationShell.h"
 
@@ -5,6 +6,7 @@
 
 int main(int argc, char *argv[])
 {
+    kestrine::keepTransferBuffersOnHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrine"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrine"));

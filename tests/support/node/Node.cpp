@@ -25,6 +25,7 @@
 #include "network/NetworkStateNotifier.h"
 #include "network/ScreenCaptureCall.h"
 #include "network/ServerNotifier.h"
+#include "platform/AllocatorTuning.h"
 #include "platform/LinuxCaptureChannel.h"
 #include "ui/PlatformCapture.h"
 
@@ -117,6 +118,7 @@ bool applySetting(Container &c, Timings &timings, const QString &key, const QStr
 
 int main(int argc, char *argv[])
 {
+    keepTransferBuffersOnHeap();
     const StartOptions options = parseArguments(argc, argv);
     // Grabbing the screen needs a GUI application on the X display; everything else runs without.
     std::unique_ptr<QCoreApplication> app = options.realCapture ? std::make_unique<QGuiApplication>(argc, argv)

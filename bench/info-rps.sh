@@ -10,6 +10,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=nginx-baseline.sh
+source "$root/bench/nginx-baseline.sh"
 
 if [ "${1:-}" != "--inside" ]; then
   build="${1:-$root/build-bench}"
@@ -33,7 +35,7 @@ chmod 755 "$dir"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ -f "$dir/nginx.pid" ] && kill "$(cat "$dir/nginx.pid")" 2>/dev/null || true
+  [ -f "$dir/nginx/nginx.pid" ] && kill "$(cat "$dir/nginx/nginx.pid")" 2>/dev/null || true
   sleep 0.2
   rm -rf "$dir"
 }
@@ -51,30 +53,7 @@ padding=$((size - 14))
 [ "$padding" -ge 0 ] || padding=0
 baseline="{\"message\":\"$(head -c "$padding" /dev/zero | tr '\0' 'x')\"}"
 
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$dir/server.key" -out "$dir/server.pem" -days 2 \
-  -subj /CN=bench >/dev/null 2>&1
-mkdir -p "$dir/body"
-chmod 777 "$dir/body"
-cat >"$dir/nginx.conf" <<CONF
-worker_processes 1;
-pid $dir/nginx.pid;
-error_log $dir/error.log warn;
-load_module /usr/lib/nginx/modules/ngx_http_echo_module.so;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  client_body_temp_path $dir/body;
-  keepalive_requests 1000000;
-  server {
-    listen 127.0.0.1:8443 ssl;
-    ssl_certificate $dir/server.pem;  ssl_certificate_key $dir/server.key;
-    ssl_protocols TLSv1.3;  ssl_session_cache off;  ssl_session_tickets off;
-    location = /info { default_type application/json; return 200 '$baseline'; }
-  }
-}
-CONF
-nginx -c "$dir/nginx.conf" -p "$dir" -e "$dir/error.log"
-for _ in $(seq 50); do [ -s "$dir/nginx.pid" ] && break; sleep 0.1; done
+start_nginx "$dir/nginx" 127.0.0.1 "    location = /info { default_type application/json; return 200 '$baseline'; }"
 check="$(curl -sk https://127.0.0.1:8443/info)"
 [ "${#check}" -eq "$size" ] || { echo "nginx answer has ${#check} bytes, expected $size" >&2; exit 1; }
 

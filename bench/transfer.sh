@@ -22,6 +22,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=nginx-baseline.sh
+source "$root/bench/nginx-baseline.sh"
 
 if [ "${1:-}" != "--inside" ]; then
   build="$(realpath "${1:-$root/build-bench}")"
@@ -75,38 +77,12 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$dir/client.key" -out "$dir/client.pem" -days 2 \
   -subj /CN=bench-client >/dev/null 2>&1
 
-# start_nginx <a|b> <namespace> <address>
-start_nginx() {
-  local d="$dir/nginx-$1"
-  mkdir -p "$d/body"
-  chmod 755 "$d"
-  chmod 777 "$d/body"   # the workers run as nobody
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$d/server.key" -out "$d/server.pem" -days 2 \
-    -subj /CN=bench >/dev/null 2>&1
-  # The copies talk mutual TLS, so nginx asks for a client certificate too.
-  cat >"$d/nginx.conf" <<CONF
-worker_processes 1;
-pid $d/nginx.pid;
-error_log $d/error.log warn;
-load_module /usr/lib/nginx/modules/ngx_http_echo_module.so;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  client_body_temp_path $d/body;
-  keepalive_requests 1000000;
-  server {
-    listen $3:8443 ssl;
-    ssl_certificate $d/server.pem;  ssl_certificate_key $d/server.key;
-    ssl_protocols TLSv1.3;  ssl_session_cache off;  ssl_session_tickets off;
-    ssl_verify_client optional_no_ca;
+# start_nginx_on <a|b> <namespace> <address>: the upload location of the baseline. The copies talk
+# mutual TLS, so nginx asks for a client certificate too.
+start_nginx_on() {
+  NGINX_NETNS="$2" start_nginx "$dir/nginx-$1" "$3" '    ssl_verify_client optional_no_ca;
     location = /upload1m { client_max_body_size 0; client_body_in_file_only clean; client_body_buffer_size 1m;
-                           echo_read_request_body; echo "ok \$content_length"; }
-  }
-}
-CONF
-  ip netns exec "$2" nginx -c "$d/nginx.conf" -p "$d" -e "$d/error.log"
-  for _ in $(seq 50); do [ -s "$d/nginx.pid" ] && break; sleep 0.1; done
-  [ -s "$d/nginx.pid" ] || { cat "$d/error.log" >&2; exit 1; }
+                           echo_read_request_body; echo "ok $content_length"; }'
 }
 
 # curl_upload <namespace> <address> <file>: prints "<seconds> <bytes>" after checking nginx's answer.
@@ -165,8 +141,8 @@ content_pid=$!
 for _ in $(seq 100); do grep -q '^shown' "$dir/content.out" 2>/dev/null && break; sleep 0.1; done
 grep -q '^shown' "$dir/content.out" || { cat "$dir/content.log" >&2; exit 1; }
 
-start_nginx b "$ns_b" "$address_b"
-start_nginx a "$ns_a" "$address_a"
+start_nginx_on b "$ns_b" "$address_b"
+start_nginx_on a "$ns_a" "$address_a"
 
 start_node A "$ns_a" "gallery=$dir/gallery-A"
 start_node B "$ns_b" "gallery=$dir/gallery-B" capture=real

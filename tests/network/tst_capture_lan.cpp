@@ -2,44 +2,25 @@
 // tests/support/lan.sh 2): A pairs with B and asks it for captures; B grabs the real screen and
 // pushes the PNG into A's gallery. The test process shows the windows both grab and sends nothing.
 
+#include "support/PatternWindow.h"
 #include "support/node/NodeProcess.h"
 
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QRasterWindow>
 #include <QScreen>
 #include <QTest>
 
 #include <memory>
 
+using namespace kestrine::test;
 using namespace kestrine::testing;
 
 namespace {
 
 const QColor kBackdrop(30, 160, 90);
 const QColor kWindow(200, 60, 30);
-
-class SolidWindow : public QRasterWindow {
-public:
-    explicit SolidWindow(QColor colour) : m_colour(colour) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(QRect(QPoint(), size()), m_colour); }
-
-private:
-    QColor m_colour;
-};
-
-void showAt(QWindow &window, const QRect &geometry)
-{
-    window.setGeometry(geometry);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // Let the painted frame reach the server before anything grabs it.
-    QTest::qWait(200);
-}
 
 QString text(const nlohmann::json &value) { return QString::fromStdString(value.get<std::string>()); }
 
@@ -76,7 +57,7 @@ class TestCaptureLan : public QObject {
     Q_OBJECT
 
     std::unique_ptr<NodeProcess> m_a, m_b;
-    SolidWindow m_backdrop{kBackdrop};
+    PatternWindow m_backdrop{kBackdrop};
 
     // Asks B for a capture from A and returns A's answer once the picture is in A's gallery.
     nlohmann::json captureFromB(const QString &options = {})
@@ -150,7 +131,7 @@ private slots:
     void windowModeTakesTheFocusedWindow()
     {
         // Bare Xvfb has no window manager: B's grab finds the window through the input focus.
-        SolidWindow focused(kWindow);
+        PatternWindow focused(kWindow);
         showAt(focused, QRect(300, 200, 400, 250));
         focused.requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&focused));

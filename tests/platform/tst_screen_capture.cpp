@@ -5,10 +5,10 @@
 #include "platform/CaptureTestSupport.h"
 #include "platform/LinuxCaptureChannel.h"
 #include "platform/XcbSession.h"
+#include "support/PatternWindow.h"
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <QRasterWindow>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,33 +23,6 @@ namespace {
 const QColor kLeft(220, 40, 40);
 const QColor kRight(40, 40, 220);
 const QColor kOther(40, 200, 40);
-
-// A window painted in two halves of known colours (one colour when both are the same).
-class PatternWindow : public QRasterWindow {
-public:
-    PatternWindow(QColor left, QColor right) : m_left(left), m_right(right) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(QRect(0, 0, width() / 2, height()), m_left);
-        painter.fillRect(QRect(width() / 2, 0, width() - width() / 2, height()), m_right);
-    }
-
-private:
-    QColor m_left;
-    QColor m_right;
-};
-
-void showAt(QWindow &window, const QRect &geometry)
-{
-    window.setGeometry(geometry);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // Let the painted frame reach the server before anything grabs it.
-    QTest::qWait(200);
-}
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {

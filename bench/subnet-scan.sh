@@ -41,7 +41,7 @@ bound_ms=$(( (254 + 49) / 50 * 2000 ))
 times=()
 for round in $(seq "$rounds"); do
   rm -rf "$home/node"
-  coproc NODE { "$node" "$home/node" multicastScan=0 2>/dev/null; }
+  coproc NODE { "$node" "$home/node" discovery=1 multicastScan=0 2>/dev/null; }
   read -r ready <&"${NODE[0]}"
   echo scan >&"${NODE[1]}"
   read -r answer <&"${NODE[0]}"

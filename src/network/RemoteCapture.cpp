@@ -53,7 +53,10 @@ int modeOrMonitorOf(const CaptureDto &capture)
     if (capture.captureMode == 1)
         return -1;
     const std::int64_t monitor = capture.monitor.value_or(0);
-    return monitor < 0 || monitor > std::numeric_limits<int>::max() ? 0 : static_cast<int>(monitor);
+    if (monitor < 0)
+        return 0;
+    // Beyond int: still an index no monitor has, so the grab fails instead of taking monitor 0.
+    return static_cast<int>(std::min<std::int64_t>(monitor, std::numeric_limits<int>::max()));
 }
 
 QString reserveScreenshotPath(const QString &folder, const DateTime &now)
@@ -111,8 +114,14 @@ QCoro::Task<> runRemoteCapture(Container &ref, QString callerIp, FavoriteDevice 
             co_return;
         }
         const QString name = QFileInfo(path).fileName();
-        if (settings.saveRemoteCaptures)
-            ref.read(galleryProvider).addToGallery(name, now.toUtc());
+        if (settings.saveRemoteCaptures) {
+            // Our own list failing to save must not cost the asker its picture.
+            try {
+                ref.read(galleryProvider).addToGallery(name, now.toUtc());
+            } catch (const std::exception &e) {
+                loggers::server.warning(QStringLiteral("Could not add the capture to the gallery"), describe(e));
+            }
+        }
         CrossFile file;
         file.name = name;
         file.fileType = fileTypeOf(name);

@@ -16,6 +16,19 @@ namespace {
 
 const QString kCaptureId = QStringLiteral("c0ffeec0ffeec0ffeec0ffeec0ffee00");
 
+// The asker's side of a push: every offered file accepted, each upload answered with uploadStatus.
+QByteArray acceptEveryFile(const SeenRequest &request, int uploadStatus)
+{
+    if (!request.target.startsWith("/qorvex/remote/pre-upload"))
+        return httpAnswer(uploadStatus, "{}");
+    const Json offer = parseJson(request.body.toStdString());
+    Json files = Json::object();
+    for (const auto &[id, file] : offer["files"].items())
+        files[id] = "99999999999999999999999999999999";
+    return httpAnswer(200, QByteArray::fromStdString(dumpJson(
+                               Json{{"sessionId", "88888888888888888888888888888888"}, {"files", files}})));
+}
+
 } // namespace
 
 class TestCaptureRoutes : public QObject {
@@ -145,6 +158,8 @@ private slots:
         QTest::newRow("request beats setting") << ",\"includeCursor\":true" << false << 0 << true;
         QTest::newRow("monitor 1") << ",\"monitor\":1" << true << 1 << true;
         QTest::newRow("negative monitor is monitor 0") << ",\"monitor\":-1" << true << 0 << true;
+        QTest::newRow("monitor beyond int names none") << ",\"monitor\":4294967296" << true
+                                                       << std::numeric_limits<int>::max() << true;
         QTest::newRow("window mode whatever the monitor") << ",\"monitor\":2,\"captureMode\":1" << true << -1 << true;
     }
 
@@ -181,14 +196,7 @@ private slots:
         QFETCH(int, uploadStatus);
         node().container.read(settingsProvider).setSaveRemoteCaptures(saveRemote);
         m_asker->respond = [uploadStatus](const SeenRequest &request) {
-            if (!request.target.startsWith("/qorvex/remote/pre-upload"))
-                return httpAnswer(uploadStatus, "{}");
-            const Json offer = parseJson(request.body.toStdString());
-            Json files = Json::object();
-            for (const auto &[id, file] : offer["files"].items())
-                files[id] = "99999999999999999999999999999999";
-            return httpAnswer(200, QByteArray::fromStdString(dumpJson(
-                                       Json{{"sessionId", "88888888888888888888888888888888"}, {"files", files}})));
+            return acceptEveryFile(request, uploadStatus);
         };
         QCOMPARE(capture(captureBody())->status, 200);
         QVERIFY(spinUntil([&] { return askerRequests("/qorvex/remote/upload").size() == 1; }));
@@ -212,6 +220,21 @@ private slots:
                                        : !sessions.state().isEmpty() &&
                                              sessions.state().begin()->second.status == SessionStatus::finishedWithErrors;
         }));
+    }
+
+    void aListThatCannotBeSavedStillPushesThePicture()
+    {
+        node().container.read(settingsProvider).setSaveRemoteCaptures(true);
+        // From now on every write of the preferences fails.
+        const QString preferences = node().dir.filePath(QStringLiteral("preferences.json"));
+        QVERIFY(QFile::remove(preferences) && QDir().mkdir(preferences));
+        m_asker->respond = [](const SeenRequest &request) { return acceptEveryFile(request, 200); };
+        QCOMPARE(capture(captureBody())->status, 200);
+        QVERIFY(spinUntil([&] { return askerRequests("/qorvex/remote/upload").size() == 1; }));
+        QCOMPARE(askerRequests("/qorvex/remote/upload")[0].body, node().png);
+        QVERIFY(askerRequests("/qorvex/remote/notify").isEmpty());
+        QVERIFY(node().gallery().isEmpty());
+        QVERIFY(m_log->messagesOf("Server").contains(QStringLiteral("Could not add the capture to the gallery")));
     }
 
     void failedGrabNotifiesTheAsker()

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct Strip {
     QByteArray deflated;
     uLong adler = 0;
     uLong rawLength = 0;
+    bool ok = false;
 };
 
 // One row as the PNG stores it: the filter byte, then R, G, B minus the pixel above.
@@ -51,13 +53,16 @@ void deflateStrip(const QImage &image, Strip &strip, bool last)
 
     z_stream stream{};
     // A raw deflate stream: the zlib header and checksum are written once for all strips.
-    deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return;
     strip.deflated.resize(qsizetype(deflateBound(&stream, uLong(raw.size())) + 16));
     stream.next_in = data;
     stream.avail_in = uInt(raw.size());
     stream.next_out = reinterpret_cast<Bytef *>(strip.deflated.data());
     stream.avail_out = uInt(strip.deflated.size());
-    deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    // The output buffer holds the bound, so all input goes in one call; anything else is a failure.
+    strip.ok = (result == (last ? Z_STREAM_END : Z_OK)) && stream.avail_in == 0;
     strip.deflated.resize(qsizetype(stream.total_out));
     deflateEnd(&stream);
 }
@@ -91,11 +96,21 @@ QByteArray encodeScreenPng(const QImage &source, int threads)
         strips[size_t(i)].rows = image.height() * (i + 1) / count - strips[size_t(i)].firstRow;
     }
     std::vector<std::thread> helpers;
-    for (int i = 1; i < count; ++i)
-        helpers.emplace_back([&image, &strips, i, count] { deflateStrip(image, strips[size_t(i)], i == count - 1); });
+    int started = 1;
+    try {
+        for (; started < count; ++started)
+            helpers.emplace_back(
+                [&image, &strips, i = started, count] { deflateStrip(image, strips[size_t(i)], i == count - 1); });
+    } catch (const std::system_error &) {
+        // The system has no thread to spare: the strips without one are deflated here.
+    }
+    for (int i = started; i < count; ++i)
+        deflateStrip(image, strips[size_t(i)], i == count - 1);
     deflateStrip(image, strips[0], count == 1);
     for (std::thread &helper : helpers)
         helper.join();
+    if (!std::all_of(strips.begin(), strips.end(), [](const Strip &strip) { return strip.ok; }))
+        return {};
 
     QByteArray idat("\x78\x01", 2); // deflate, 32 KiB window, fastest level
     uLong adler = adler32(0, nullptr, 0);

@@ -23,6 +23,8 @@ void writePngFile(const QImage &image, const QString &path)
     if (!file.open(QIODevice::WriteOnly))
         throw CaptureError(QStringLiteral("Could not create %1: %2").arg(path, file.errorString()).toStdString());
     const QByteArray png = encodeScreenPng(image, QThread::idealThreadCount());
+    if (png.isEmpty())
+        throw CaptureError(QStringLiteral("Could not encode the image of %1").arg(path).toStdString());
     if (file.write(png) != png.size() || !file.commit())
         throw CaptureError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()).toStdString());
 }

@@ -33,8 +33,14 @@ DateTime ValueCodec<DateTime>::decode(const Json &j)
             return *value;
         throw CodecError("invalid date-time text");
     }
-    if (j.is_number())
-        return DateTime::fromMillisecondsSinceEpoch(ValueCodec<std::int64_t>::decode(j), false);
+    if (j.is_number()) {
+        const std::int64_t milliseconds = ValueCodec<std::int64_t>::decode(j);
+        // Kept in microseconds: a larger count would overflow.
+        if (milliseconds > std::numeric_limits<std::int64_t>::max() / 1000 ||
+            milliseconds < std::numeric_limits<std::int64_t>::min() / 1000)
+            throw CodecError("date-time out of range");
+        return DateTime::fromMillisecondsSinceEpoch(milliseconds, false);
+    }
     throw CodecError("expected a date-time");
 }
 

@@ -49,6 +49,16 @@ void reportProgress(ServerStateAccess &access, const QString &sessionId, const Q
         access.ref().read(progressProvider).setFileProgress(sessionId, fileId, fraction);
 }
 
+// The offered time of a file, when it lies between 1970 and the end of year 9999: beyond that it
+// would overflow or be stored as a text that does not read back, losing the item at the next start.
+std::optional<DateTime> offeredTime(std::optional<std::int64_t> milliseconds)
+{
+    constexpr std::int64_t kLastMillisecondOf9999 = 253402300799999;
+    if (!milliseconds || *milliseconds < 0 || *milliseconds > kLastMillisecondOf9999)
+        return std::nullopt;
+    return DateTime::fromMillisecondsSinceEpoch(*milliseconds, true);
+}
+
 // Streams the body into the gallery folder under a fresh temporary name, and publishes it with its
 // gallery item only when it is complete and the session still takes it.
 QCoro::Task<StoreOutcome> storeUpload(UploadContext c)
@@ -93,9 +103,7 @@ QCoro::Task<StoreOutcome> storeUpload(UploadContext c)
             writer.abort(); // nothing is published without its gallery item
             co_return StoreOutcome::invalidState;
         }
-        const DateTime timestamp = c.file.file.timestamp
-                                       ? DateTime::fromMillisecondsSinceEpoch(*c.file.file.timestamp, true)
-                                       : clock.nowUtc();
+        const DateTime timestamp = offeredTime(c.file.file.timestamp).value_or(clock.nowUtc());
         // Attributed to the authenticated sender: the offer's fingerprint and alias are the peer's
         // claim and could name another device.
         const GalleryItem item =

@@ -142,6 +142,8 @@ private slots:
         QTest::newRow("month 13") << R"("2024-13-01T10:00:00Z")";
         QTest::newRow("not a date") << R"("yesterday")";
         QTest::newRow("truth value") << "true";
+        QTest::newRow("milliseconds beyond microseconds") << "9300000000000000";
+        QTest::newRow("milliseconds far before") << "-9300000000000000";
     }
 
     void badDateTimes()

@@ -14,11 +14,12 @@ using namespace kestrine::test;
 
 namespace {
 
-QByteArray fileJson(const QString &id, const QString &name, qint64 size)
+QByteArray fileJson(const QString &id, const QString &name, qint64 size, qint64 timestamp = 1700000000123)
 {
-    return QStringLiteral(R"("%1":{"id":"%1","fileName":"%2","size":%3,"fileType":"image/png","timestamp":1700000000123})")
+    return QStringLiteral(R"("%1":{"id":"%1","fileName":"%2","size":%3,"fileType":"image/png","timestamp":%4})")
         .arg(id, name)
         .arg(size)
+        .arg(timestamp)
         .toUtf8();
 }
 
@@ -245,6 +246,38 @@ private slots:
         QCOMPARE(response->body, answer);
         QVERIFY(node().gallery().isEmpty());
         QVERIFY(node().galleryFiles().isEmpty());
+    }
+
+    void offeredTimestampOutsideTheCalendarBecomesNow_data()
+    {
+        QTest::addColumn<qint64>("offered");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("an ordinary time") << qint64(1700000000123) << true;
+        QTest::newRow("the last millisecond of 9999") << qint64(253402300799999) << true;
+        QTest::newRow("too large for microseconds") << qint64(9300000000000000) << false;
+        QTest::newRow("before year 1") << qint64(-62198755200000) << false;
+        QTest::newRow("before 1970") << qint64(-1) << false;
+    }
+
+    void offeredTimestampOutsideTheCalendarBecomesNow()
+    {
+        QFETCH(qint64, offered);
+        QFETCH(bool, kept);
+        const DateTime before = DateTime::nowUtc();
+        const auto [sessionId, tokens] = open({fileJson(kFile1, "shot.png", 3, offered)});
+        const QString token = QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>());
+        QCOMPARE(fetch(m_port, "POST", uploadTarget(sessionId, kFile1, token), "abc", peer())->status, 200);
+        const GalleryItems items = node().gallery();
+        QCOMPARE(items.size(), 1);
+        if (kept) {
+            QCOMPARE(items[0].timestamp, DateTime::fromMillisecondsSinceEpoch(offered, true));
+        } else {
+            QVERIFY(items[0].timestamp.isUtc);
+            QVERIFY(items[0].timestamp.millisecondsSinceEpoch() >= before.millisecondsSinceEpoch());
+            QVERIFY(items[0].timestamp.millisecondsSinceEpoch() <= DateTime::nowUtc().millisecondsSinceEpoch());
+        }
+        // The stored item reads back: the next start shows it.
+        QCOMPARE(fromJson<GalleryItem>(toJson(items[0])), items[0]);
     }
 
     void uploadSavesIntoGalleryAndEndsSession()

@@ -6,6 +6,8 @@
 #include "core/CoreProviders.h"
 #include "core/GalleryStore.h"
 
+#include <algorithm>
+
 namespace kestrine {
 
 namespace {
@@ -36,13 +38,21 @@ void onReceiveSessionDone(ServerStateAccess &access, const ReceiveSessionState &
     const std::shared_ptr<NetworkUiHooks> ui = ref.get(networkUiHooksProvider);
     if (!ui->isRootMounted())
         return;
+    const auto texts = currentTranslations(ref);
+    // Nothing arrived: saying a screenshot was added, or opening the viewer on older images,
+    // would report a failure as a success.
+    const bool anySaved = std::any_of(session.files.begin(), session.files.end(),
+                                      [](const auto &entry) { return entry.second.status == FileStatus::finished; });
+    if (!anySaved) {
+        ui->showErrorSnackbar(texts->errors().failedToAddImages());
+        return;
+    }
     ui->popToHome(pairingApprovalWaits(access));
     const QString source = session.sender.fingerprint;
     if (ref.read(settingsProvider).state().previewCaptures) {
         ui->openImageViewer(itemsFrom(ref, source), 0, source);
         return;
     }
-    const auto texts = currentTranslations(ref);
     // The list is taken when the action is pressed: the gallery may have changed by then.
     ui->showInfoSnackbar(texts->messages().screenshotAdded(), texts->common().open(),
                          [&ref, ui, source] { ui->openImageViewer(itemsFrom(ref, source), 0, source); });

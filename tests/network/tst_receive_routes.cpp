@@ -374,8 +374,11 @@ private slots:
         QCOMPARE(endStatus, SessionStatus::finishedWithErrors);
         QVERIFY(node().galleryFiles().isEmpty());
         QVERIFY(node().gallery().isEmpty());
-        QCOMPARE(node().ui->viewerOpens, 1); // the session end still runs, with nothing to show
-        QVERIFY(node().ui->viewerItems.isEmpty());
+        // Nothing arrived: no viewer and no "added" message, but an error.
+        QVERIFY(spinUntil([&] { return !node().ui->errors.isEmpty(); }));
+        QCOMPARE(node().ui->errors, QStringList{QStringLiteral("Failed to add images to Gallery")});
+        QCOMPARE(node().ui->viewerOpens, 0);
+        QVERIFY(node().ui->infos.isEmpty() && node().ui->pops.isEmpty());
     }
 
     void twoUploadsOfOneNameGetTwoFiles()

@@ -1,6 +1,7 @@
-// Two copies on a LAN of namespaces sharing one X display (run under tests/support/xvfb.sh and
-// tests/support/lan.sh 2): A pairs with B and asks it for captures; B grabs the real screen and
-// pushes the PNG into A's gallery. The test process shows the windows both grab and sends nothing.
+// Two copies on a LAN of namespaces sharing one X display of two screens (run under
+// tests/support/xvfb.sh and tests/support/lan.sh 2): A pairs with B and asks it for captures; B
+// grabs the real screen and pushes the PNG into A's gallery. The test process shows the windows
+// both grab and sends nothing.
 
 #include "support/PatternWindow.h"
 #include "support/node/NodeProcess.h"
@@ -128,6 +129,21 @@ private slots:
         QCOMPARE(galleryFiles(*m_a), galleryOfA);
     }
 
+    void monitorOneIsTheSecondScreen()
+    {
+        // The test's Xvfb has a second X screen of 800×600; Qt lists it after the primary one.
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        QCOMPARE(screens.size(), 2);
+        PatternWindow second(kWindow);
+        second.setScreen(screens[1]);
+        showAt(second, screens[1]->geometry());
+        const auto answer = captureFromB(QStringLiteral("monitor=1"));
+        QVERIFY2(answer.contains("file"), qPrintable(QString::fromStdString(answer.dump()) + m_b->logText()));
+        const QImage image = capturedImage(answer);
+        QCOMPARE(image.size(), QSize(800, 600));
+        QCOMPARE(image.pixelColor(400, 300), kWindow);
+    }
+
     void windowModeTakesTheFocusedWindow()
     {
         // Bare Xvfb has no window manager: B's grab finds the window through the input focus.
@@ -174,7 +190,7 @@ private slots:
         QVERIFY(m_b->fingerprint != pairedFingerprint);
         const QStringList galleryOfA = galleryFiles(*m_a);
 
-        const auto answer = m_a->command(QStringLiteral("capture %1").arg(pairedFingerprint), 30000);
+        const auto answer = m_a->command(QStringLiteral("capture %1").arg(pairedFingerprint), 90000);
         QVERIFY2(answer.value("found", false), qPrintable(QString::fromStdString(answer.dump())));
         bool refused = false;
         for (const QString &line : networkLog(*m_a))

@@ -16,6 +16,9 @@ namespace kestrine {
 
 namespace {
 
+// The temporary name of a file being written (".kestrine-<hex>.part"): hidden from a file browser.
+const QString kPartPrefix = QStringLiteral(".kestrine-");
+const QString kPartSuffix = QStringLiteral(".part");
 constexpr int kTemporaryNameTries = 8;
 constexpr qsizetype kPublishTries = 100000;
 constexpr qint64 kCopyChunkBytes = 1024 * 1024;
@@ -66,7 +69,7 @@ void StreamFileWriter::start()
     const QDir dir(m_folder);
     QString error;
     for (int i = 0; i < kTemporaryNameTries; ++i) {
-        m_file.setFileName(dir.filePath(QStringLiteral(".kestrine-%1.part").arg(newRandomId().left(16))));
+        m_file.setFileName(dir.filePath(kPartPrefix + newRandomId().left(16) + kPartSuffix));
         // NewOnly is O_EXCL: never an existing file, never through a symbolic link.
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             m_stage = Stage::writing;
@@ -179,6 +182,20 @@ QCoro::Task<QString> writeStreamToPath(QString path, std::function<void(qint64)>
         throw;
     }
     co_return writer.finish();
+}
+
+int removeLeftoverPartFiles(const QString &folder, const QDateTime &writtenBefore)
+{
+    if (folder.isEmpty())
+        return 0;
+    int removed = 0;
+    const QStringList pattern{kPartPrefix + QLatin1Char('*') + kPartSuffix};
+    const QFileInfoList entries = QDir(folder).entryInfoList(pattern, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        if (entry.lastModified() < writtenBefore && QFile::remove(entry.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 QString writeBytesUnique(const QString &folder, const QString &wantedName, const QByteArray &bytes)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
+#include <QDateTime>
 #include <QString>
 
 #include <qcoro/qcoroasyncgenerator.h>
@@ -89,6 +90,11 @@ private:
 // or of the publication leaves no file behind and reaches the caller.
 QCoro::Task<QString> writeStreamToPath(QString path, std::function<void(qint64)> onProgress,
                                        QCoro::AsyncGenerator<QByteArray> chunks, StreamWriteOptions options = {});
+
+// Deletes the temporary files that writers left in the folder when the program ended mid-write (a
+// crash, a power cut): only regular files with the writers' name pattern last written before
+// `writtenBefore`, so a write of the running program is never touched. Returns how many went.
+int removeLeftoverPartFiles(const QString &folder, const QDateTime &writtenBefore);
 
 // The same for bytes already in memory (a capture's PNG) and for a copy of a file (an import).
 QString writeBytesUnique(const QString &folder, const QString &wantedName, const QByteArray &bytes);

@@ -6,6 +6,7 @@
 
 #include "core/GalleryStore.h"
 #include "core/Logging.h"
+#include "core/StreamFileWriter.h"
 #include "network/ServerNotifier.h"
 
 namespace kestrine {
@@ -63,7 +64,11 @@ QCoro::Task<> FirstFrameJob::applyAutostart(bool)
 
 QCoro::Task<> FirstFrameJob::purgeExpiredTrash()
 {
-    m_container.read(galleryProvider).purgeExpiredTrash();
+    GalleryNotifier &gallery = m_container.read(galleryProvider);
+    gallery.purgeExpiredTrash();
+    // What a crash left half-written; this run's own writes all began after the job was made.
+    if (const int removed = removeLeftoverPartFiles(gallery.galleryPath(), m_madeAt))
+        loggers::init.info(QStringLiteral("Removed %1 half-written files from the gallery folder").arg(removed));
     co_return;
 }
 

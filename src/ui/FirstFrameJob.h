@@ -2,6 +2,7 @@
 
 #include "core/Startup.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QQuickWindow>
 
@@ -11,7 +12,10 @@ namespace kestrine {
 // log that they are skipped, so a run shows exactly what did and did not happen.
 class FirstFrameJob : public FirstFrameSteps {
 public:
-    FirstFrameJob(Container &container, QQuickWindow *window) : m_container(container), m_window(window) {}
+    FirstFrameJob(Container &container, QQuickWindow *window)
+        : m_container(container), m_window(window), m_madeAt(QDateTime::currentDateTimeUtc())
+    {
+    }
 
     void applyThemeToSystem() override;
     QCoro::Task<> requestHighRefreshRate() override;
@@ -29,6 +33,8 @@ public:
 private:
     Container &m_container;
     QPointer<QQuickWindow> m_window;
+    // Before the server starts: no write of this run is older.
+    QDateTime m_madeAt;
 };
 
 } // namespace kestrine

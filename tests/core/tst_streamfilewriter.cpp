@@ -346,6 +346,43 @@ private slots:
         QCOMPARE(entries(f.galleryPath), QStringList{});
         QVERIFY(gallery.state().isEmpty());
     }
+
+    void onlyOldPartFilesOfWritersAreRemoved()
+    {
+        QTemporaryDir dir;
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        const QDateTime earlier = start.addSecs(-3600);
+        const auto make = [&](const QString &name, const QDateTime &modified) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+            QVERIFY(file.flush()); // before the time is set: a later write would set it again
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        };
+        make(QStringLiteral(".kestrine-0123456789abcdef.part"), earlier); // left by a crash
+        make(QStringLiteral(".kestrine-fedcba9876543210.part"), start.addSecs(5)); // being written now
+        make(QStringLiteral("shot.part"), earlier);
+        make(QStringLiteral(".kestrine-notes.txt"), earlier);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral(".kestrine-folder.part")));
+        make(QStringLiteral("target.png"), earlier);
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("target.png")),
+                            dir.filePath(QStringLiteral(".kestrine-link.part"))));
+        // A writer of this run, still open.
+        StreamFileWriter writer(dir.path(), QStringLiteral("live.png"));
+        writer.start();
+        writer.write(QByteArrayLiteral("abc"));
+
+        QCOMPARE(removeLeftoverPartFiles(dir.path(), start), 1);
+
+        QStringList left =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.removeOne(QFileInfo(writer.temporaryPath()).fileName());
+        left.sort();
+        QCOMPARE(left, (QStringList{".kestrine-fedcba9876543210.part", ".kestrine-folder.part", ".kestrine-link.part",
+                                    ".kestrine-notes.txt", "shot.part", "target.png"}));
+        QCOMPARE(writer.finish(), dir.filePath(QStringLiteral("live.png")));
+        QCOMPARE(removeLeftoverPartFiles(QString(), start), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStreamFileWriter)

@@ -52,6 +52,22 @@ run_until_started
 [ "$(cat "$prefs")" = "$first" ] || fail "preferences changed on the second start"
 if grep -q '\[FINE\]' "$log"; then fail "FINE line without -v"; fi
 
+# A half-written file that a crash left in the gallery goes once the start-up tasks have run.
+leftover="$XDG_DATA_HOME/kestrine/Gallery/.kestrine-0123456789abcdef.part"
+mkdir -p "$(dirname "$leftover")"
+echo partial >"$leftover"
+touch -d '1 hour ago' "$leftover"
+QT_QPA_PLATFORM=offscreen "$bin" >"$log" 2>&1 &
+pid=$!
+for _ in $(seq 1 300); do
+  [ -e "$leftover" ] || break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -e "$leftover" ] && fail "the part file a crash left is still there"
+kill -TERM "$pid"
+wait "$pid" || fail "the program did not end cleanly after the clean-up"
+
 # A corrupt file is kept aside and the program starts as on a first run.
 printf '{"alias": "broken' >"$prefs"
 run_until_started -v

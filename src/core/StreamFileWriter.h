@@ -4,8 +4,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QFile>
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 
 #include <qcoro/qcoroasyncgenerator.h>

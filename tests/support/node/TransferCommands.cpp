@@ -6,13 +6,11 @@
 #include "network/SendUpload.h"
 
 #include "core/Codecs.h"
-#include "core/CoreProviders.h"
 #include "core/DateTime.h"
 #include "core/FileTypes.h"
 #include "core/GalleryStore.h"
 #include "core/Uuid.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -87,7 +85,7 @@ QCoro::Task<> captureOf(Container &ref, std::shared_ptr<test::ScriptedHooks> hoo
             co_await qCoro(&gallery, &Notifier::changed, 50ms);
         }
         const qint64 ms = timer.elapsed();
-        const QString path = QDir(ref.read(settingsProvider).state().galleryPath).filePath(item->fileName);
+        const QString path = gallery.galleryItemPath(*item);
         const QImage image = QImageReader(path).read();
         reply({{"cmd", "capture"},
                {"ms", ms},

@@ -6,8 +6,8 @@
 // With --grab <file> it only grabs the screen as it is (content shown by another process) into
 // that PNG once and prints the milliseconds it took: the grab half of bench/transfer.sh's baseline.
 
-#include "platform/ScreenCapture.h"
-#include "platform/X11CaptureDisplay.h"
+#include "platform/capture/ScreenCapture.h"
+#include "platform/capture/X11CaptureDisplay.h"
 #include "screen_content.h"
 
 #include <QCoreApplication>

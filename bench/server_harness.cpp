@@ -1,11 +1,11 @@
 // A bare Kestrine server for benchmarks: the real server notifier and routes with a fresh
 // identity and throwaway preferences, no user interface. Prints "listening <port> <fingerprint>".
 
-#include "network/ServerNotifier.h"
+#include "network/server/ServerNotifier.h"
 
-#include "core/CoreProviders.h"
-#include "core/Identity.h"
-#include "core/SecurityProvider.h"
+#include "core/state/CoreProviders.h"
+#include "core/identity/Identity.h"
+#include "core/identity/SecurityProvider.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

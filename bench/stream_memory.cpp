@@ -4,7 +4,7 @@
 // Usage: bench_stream_memory [folder] [MiB]   (defaults: $TMPDIR or /tmp, 1024)
 // Prints one result line and exits 1 when the bound is missed.
 
-#include "core/StreamFileWriter.h"
+#include "core/gallery/StreamFileWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>

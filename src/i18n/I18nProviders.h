@@ -2,7 +2,7 @@
 
 #include "LocaleSettings.h"
 
-#include "core/Container.h"
+#include "core/state/Container.h"
 
 namespace kestrine {
 

@@ -2,7 +2,7 @@
 
 #include "LocaleTexts.h"
 
-#include "core/Enums.h"
+#include "core/records/Enums.h"
 
 #include <QByteArray>
 #include <QString>

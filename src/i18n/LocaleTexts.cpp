@@ -1,6 +1,6 @@
 #include "LocaleTexts.h"
 
-#include "core/Logging.h"
+#include "core/startup/Logging.h"
 
 #include <nlohmann/json.hpp>
 

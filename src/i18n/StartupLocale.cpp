@@ -1,6 +1,6 @@
 #include "StartupLocale.h"
 
-#include "core/Logging.h"
+#include "core/startup/Logging.h"
 
 namespace kestrine {
 

@@ -2,7 +2,7 @@
 
 #include "LocaleSettings.h"
 
-#include "core/PersistenceService.h"
+#include "core/prefs/PersistenceService.h"
 
 namespace kestrine {
 

@@ -3,7 +3,7 @@
 #include "LocaleTexts.h"
 #include "TextFormat.h"
 
-#include "core/Enums.h"
+#include "core/records/Enums.h"
 
 #include <QHash>
 

@@ -2,7 +2,7 @@
 
 #include "i18n/Translations.h"
 
-#include "core/Enums.h"
+#include "core/records/Enums.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "AppLocaleUtils.h"
 
-#include "core/Logging.h"
+#include "core/startup/Logging.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>

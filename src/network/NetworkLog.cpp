@@ -1,8 +1,8 @@
 #include "NetworkLog.h"
 
-#include "core/LogText.h"
-#include "core/Logging.h"
-#include "core/Timings.h"
+#include "core/startup/LogText.h"
+#include "core/startup/Logging.h"
+#include "core/state/Timings.h"
 
 namespace kestrine {
 

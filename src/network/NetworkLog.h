@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Container.h"
-#include "core/Records.h"
+#include "core/state/Container.h"
+#include "core/records/Records.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Container.h"
+#include "core/state/Container.h"
 
 #include <QString>
 

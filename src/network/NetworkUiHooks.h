@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Container.h"
-#include "core/GalleryStore.h"
-#include "core/Records.h"
+#include "core/state/Container.h"
+#include "core/gallery/GalleryStore.h"
+#include "core/records/Records.h"
 
 #include <QString>
 

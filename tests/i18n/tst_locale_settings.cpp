@@ -6,7 +6,7 @@
 #include "i18n/StartupLocale.h"
 #include "i18n/TranslationProvider.h"
 
-#include "core/Logging.h"
+#include "core/startup/Logging.h"
 
 #include <QDir>
 #include <QFile>

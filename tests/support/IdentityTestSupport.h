@@ -3,8 +3,8 @@
 // Shared by the identity, key-protection and TLS tests: one identity per test binary, log capture,
 // and the real openssl command line.
 
-#include "core/Identity.h"
-#include "core/Logging.h"
+#include "core/identity/Identity.h"
+#include "core/startup/Logging.h"
 
 #include <QProcess>
 #include <QStringList>

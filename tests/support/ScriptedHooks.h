@@ -3,10 +3,10 @@
 // User-interface hooks that a test or the headless harness scripts: how the approval page
 // answers, what the confirmation and the dialogs return, and a record of what was shown.
 
-#include "network/PairingApproval.h"
+#include "network/pairing/PairingApproval.h"
 #include "network/NetworkUiHooks.h"
 
-#include "core/Logging.h"
+#include "core/startup/Logging.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,11 +1,11 @@
 #include "support/node/DiscoveryCommands.h"
 
-#include "network/DiscoveryProbes.h"
-#include "network/DiscoveryService.h"
-#include "network/MulticastService.h"
-#include "network/NearbyDevices.h"
+#include "network/discovery/DiscoveryProbes.h"
+#include "network/discovery/DiscoveryService.h"
+#include "network/discovery/MulticastService.h"
+#include "network/discovery/NearbyDevices.h"
 
-#include "core/CoreProviders.h"
+#include "core/state/CoreProviders.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>

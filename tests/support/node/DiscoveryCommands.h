@@ -2,7 +2,7 @@
 
 #include "support/node/NodeReply.h"
 
-#include "core/Container.h"
+#include "core/state/Container.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 #include "support/node/PairingCommands.h"
 
-#include "network/PairingRequests.h"
-#include "network/PeerProbes.h"
+#include "network/pairing/PairingRequests.h"
+#include "network/discovery/PeerProbes.h"
 
-#include "core/Codecs.h"
-#include "core/FavoritesStore.h"
-#include "core/Logging.h"
+#include "core/records/Codecs.h"
+#include "core/devices/FavoritesStore.h"
+#include "core/startup/Logging.h"
 
 namespace kestrine {
 

@@ -1,15 +1,15 @@
 #include "support/node/TransferCommands.h"
 
-#include "network/CaptureRequests.h"
-#include "network/PairedRecord.h"
-#include "network/SendSessions.h"
-#include "network/SendUpload.h"
+#include "network/capture/CaptureRequests.h"
+#include "network/protocol/PairedRecord.h"
+#include "network/transfers/SendSessions.h"
+#include "network/transfers/SendUpload.h"
 
-#include "core/Codecs.h"
-#include "core/DateTime.h"
-#include "core/FileTypes.h"
-#include "core/GalleryStore.h"
-#include "core/Uuid.h"
+#include "core/records/Codecs.h"
+#include "core/records/DateTime.h"
+#include "core/gallery/FileTypes.h"
+#include "core/gallery/GalleryStore.h"
+#include "core/records/Uuid.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "support/ScriptedHooks.h"
 #include "support/node/NodeReply.h"
 
-#include "core/Container.h"
+#include "core/state/Container.h"
 
 #include <QString>
 

@@ -1,0 +1,154 @@
+#include "app/ApplicationShell.h"
+
+#include "app/FirstFrameJob.h"
+#include "app/PlatformCapture.h"
+
+#include "core/identity/Identity.h"
+#include "core/startup/Logging.h"
+#include "network/server/ServerNotifier.h"
+#include "network/server/SingleInstance.h"
+#include "i18n/I18nProviders.h"
+#include "i18n/LocaleSettings.h"
+#include "i18n/StartupLocale.h"
+#include "i18n/TranslationProvider.h"
+#include "platform/keys/KeyProtector.h"
+#include "platform/capture/LinuxCaptureChannel.h"
+#include "platform/system/PlatformInfo.h"
+
+#include <QCoreApplication>
+#include <QPixmapCache>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace kestrine {
+
+ApplicationShell::ApplicationShell(QStringList args, QObject *parent)
+    : QObject(parent), m_args(std::move(args)), m_localeSettings(std::make_shared<LocaleSettings>()),
+      m_captureChannel(std::make_shared<LinuxCaptureChannel>())
+{
+}
+
+ApplicationShell::~ApplicationShell()
+{
+    // The window may still hold bindings into the container's notifiers: close it first.
+    if (m_window)
+        delete m_window.data();
+    m_container.reset();
+}
+
+void ApplicationShell::start()
+{
+    QTimer::singleShot(0, this, [this] { startUp(); });
+}
+
+QCoro::Task<> ApplicationShell::startUp()
+{
+    try {
+        m_container = co_await runStartupSequence(m_args, *this);
+        if (!m_container) {
+            QCoreApplication::exit(0);
+            co_return;
+        }
+        m_container->overrideWith(localeSettingsProvider, m_localeSettings);
+        m_container->overrideWith(screenCaptureProvider,
+                                  makeScreenCaptureCall(m_captureChannel,
+                                                        std::make_shared<UnavailableChannel>(QStringLiteral("macOS capture"))));
+        connect(&m_container->read(serverProvider).routes(), &ServerRoutes::showRequested, this,
+                &ApplicationShell::bringWindowForward);
+        watchFirstFrame();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Kestrine could not start: %s\n", e.what());
+        QCoreApplication::exit(1);
+    }
+}
+
+QString ApplicationShell::appDataPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+PersistenceHooks ApplicationShell::persistenceHooks()
+{
+    PersistenceHooks hooks;
+    installLocaleHooks(hooks, *m_localeSettings);
+    hooks.keyProtector = chooseKeyProtector(appDataPath());
+    m_keyProtector = hooks.keyProtector;
+    hooks.ensureIdentity = [protector = hooks.keyProtector](PersistenceService &p) { ensureIdentity(p, *protector); };
+    return hooks;
+}
+
+QCoro::Task<> ApplicationShell::loadStartupLocales()
+{
+    // Every screen reads its texts through the provider, so it is in place before the window loads.
+    (new TranslationProvider(*m_localeSettings, this))->install(m_engine);
+    co_await installStartupPluralRules(*m_localeSettings);
+}
+
+QCoro::Task<bool> ApplicationShell::askRunningInstanceToShow(const PersistenceService &persistence)
+{
+    const StoredSecurityContext identity = readSecurityContext(persistence, *m_keyProtector);
+    co_return co_await kestrine::askRunningInstanceToShow(identity, persistence.port(), Timings{});
+}
+
+QCoro::Task<> ApplicationShell::initTray() { co_return; }
+
+void ApplicationShell::initWindow(PersistenceService &)
+{
+    m_engine.load(QUrl(QStringLiteral("qrc:/kestrine/shell/Main.qml")));
+    const auto roots = m_engine.rootObjects();
+    m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (!m_window)
+        throw std::runtime_error("The main window could not be created");
+    m_captureChannel->setMainWindow(m_window);
+}
+
+void ApplicationShell::showWindow()
+{
+    if (m_window->visibility() == QWindow::Minimized)
+        m_window->showNormal();
+    else
+        m_window->show();
+}
+
+void ApplicationShell::bringWindowForward()
+{
+    if (!m_window)
+        return;
+    showWindow();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
+void ApplicationShell::capImageCache(std::int64_t bytes) { QPixmapCache::setCacheLimit(static_cast<int>(bytes / 1024)); }
+
+QCoro::Task<DeviceInfo> ApplicationShell::readPlatformInfo() { co_return kestrine::readPlatformInfo(); }
+
+QCoro::Task<std::optional<DynamicColors>> ApplicationShell::loadDynamicColors() { co_return kestrine::loadDynamicColors(); }
+
+void ApplicationShell::watchFirstFrame()
+{
+    const auto runJob = [this] {
+        [](Container &container, std::shared_ptr<FirstFrameSteps> steps) -> QCoro::Task<> {
+            try {
+                co_await onHomeFirstFrame(container, steps);
+            } catch (const std::exception &e) {
+                loggers::init.warning(QStringLiteral("First-frame job failed"), QString::fromUtf8(e.what()));
+            }
+        }(*m_container, std::make_shared<FirstFrameJob>(*m_container, m_window));
+    };
+    // A window started hidden (autostart) draws no frame until it is opened, but the server and
+    // discovery must run from the start: the job then follows start-up directly.
+    if (!m_window->isVisible()) {
+        QTimer::singleShot(0, this, runJob);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection, runJob] {
+        disconnect(*connection);
+        runJob();
+    });
+}
+
+} // namespace kestrine

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/state/Container.h"
+#include "core/startup/Startup.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+#include <memory>
+
+namespace kestrine {
+
+class KeyProtector;
+class LinuxCaptureChannel;
+class LocaleSettings;
+
+// Owns the window and the state container, and supplies start-up with what it needs of the
+// desktop. main() only constructs it and runs the event loop.
+class ApplicationShell : public QObject, public StartupServices {
+    Q_OBJECT
+public:
+    explicit ApplicationShell(QStringList args, QObject *parent = nullptr);
+    ~ApplicationShell() override;
+
+    // Runs start-up on the event loop; the process ends with 0 when another instance took over
+    // and with 1 when start-up fails.
+    void start();
+
+    QString appDataPath() override;
+    PersistenceHooks persistenceHooks() override;
+    QCoro::Task<> loadStartupLocales() override;
+    QCoro::Task<bool> askRunningInstanceToShow(const PersistenceService &persistence) override;
+    QCoro::Task<> initTray() override;
+    void initWindow(PersistenceService &persistence) override;
+    void showWindow() override;
+    void capImageCache(std::int64_t bytes) override;
+    QCoro::Task<DeviceInfo> readPlatformInfo() override;
+    QCoro::Task<std::optional<DynamicColors>> loadDynamicColors() override;
+
+private:
+    QCoro::Task<> startUp();
+    void watchFirstFrame();
+    void bringWindowForward();
+
+    QStringList m_args;
+    // Start-up applies the stored locale before the container exists; the container then takes
+    // over this same instance. Declared
+    // before the engine, which still evaluates bindings into it while it is torn down.
+    std::shared_ptr<LocaleSettings> m_localeSettings;
+    std::shared_ptr<KeyProtector> m_keyProtector;
+    // Grabs for the remote capture job; centres the window it is given.
+    std::shared_ptr<LinuxCaptureChannel> m_captureChannel;
+    QQmlApplicationEngine m_engine;
+    QPointer<QQuickWindow> m_window;
+    std::unique_ptr<Container> m_container;
+};
+
+} // namespace kestrine

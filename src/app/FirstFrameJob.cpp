@@ -1,0 +1,83 @@
+#include "app/FirstFrameJob.h"
+
+#include "network/discovery/DiscoveryService.h"
+#include "network/discovery/NetworkReactions.h"
+#include "network/discovery/NetworkStateNotifier.h"
+
+#include "core/gallery/GalleryStore.h"
+#include "core/startup/Logging.h"
+#include "core/gallery/StreamFileWriter.h"
+#include "network/server/ServerNotifier.h"
+
+namespace kestrine {
+
+namespace {
+void notBuiltYet(const char *step)
+{
+    loggers::init.fine(QStringLiteral("Start-up step not available in this build yet: %1").arg(QLatin1String(step)));
+}
+} // namespace
+
+// On Linux the window follows the toolkit's palette; there are no system bars to colour.
+void FirstFrameJob::applyThemeToSystem() {}
+
+QCoro::Task<> FirstFrameJob::requestHighRefreshRate() { co_return; }
+
+void FirstFrameJob::watchNetwork()
+{
+    // The reactions first, so the first reading of the addresses already starts the listener.
+    NetworkReactions &reactions = m_container.read(networkReactionsProvider);
+    reactions.watchApplicationState();
+    [](NetworkStateNotifier &network) -> QCoro::Task<> {
+        try {
+            co_await network.watchNetwork();
+        } catch (const std::exception &e) {
+            loggers::networkInfo.warning(QStringLiteral("Watching the network failed"), QString::fromUtf8(e.what()));
+        }
+    }(m_container.read(networkStateProvider));
+}
+
+QCoro::Task<> FirstFrameJob::startServerFromSettings()
+{
+    m_container.read(serverProvider).startServerFromSettings();
+    co_return;
+}
+
+void FirstFrameJob::showErrorSnackbar(const QString &text)
+{
+    loggers::init.warning(QStringLiteral("Error shown to the user"), text);
+}
+
+// Only macOS asks the user for permission to capture the screen.
+QCoro::Task<> FirstFrameJob::ensureCaptureAccess() { co_return; }
+
+QCoro::Task<> FirstFrameJob::scanNearbyDevices(bool skipSubnetScan)
+{
+    co_await m_container.read(discoveryServiceProvider).scanNearbyDevices(skipSubnetScan);
+}
+
+QCoro::Task<> FirstFrameJob::applyAutostart(bool)
+{
+    notBuiltYet("autostart");
+    co_return;
+}
+
+QCoro::Task<> FirstFrameJob::purgeExpiredTrash()
+{
+    GalleryNotifier &gallery = m_container.read(galleryProvider);
+    gallery.purgeExpiredTrash();
+    // What a crash left half-written; this run's own writes all began after the job was made.
+    if (const int removed = removeLeftoverPartFiles(gallery.galleryPath(), m_madeAt))
+        loggers::init.info(QStringLiteral("Removed %1 half-written files from the gallery folder").arg(removed));
+    co_return;
+}
+
+void FirstFrameJob::installPowerHandler() { notBuiltYet("power events"); }
+
+void FirstFrameJob::markInitialised()
+{
+    if (m_window)
+        m_window->setProperty("initialised", true);
+}
+
+} // namespace kestrine

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/startup/Startup.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QQuickWindow>
+
+namespace kestrine {
+
+// The first-frame steps as this build has them so far. Steps whose subsystems are not built yet
+// log that they are skipped, so a run shows exactly what did and did not happen.
+class FirstFrameJob : public FirstFrameSteps {
+public:
+    FirstFrameJob(Container &container, QQuickWindow *window)
+        : m_container(container), m_window(window), m_madeAt(QDateTime::currentDateTimeUtc())
+    {
+    }
+
+    void applyThemeToSystem() override;
+    QCoro::Task<> requestHighRefreshRate() override;
+    void watchNetwork() override;
+    QCoro::Task<> startServerFromSettings() override;
+    bool isMounted() override { return !m_window.isNull(); }
+    void showErrorSnackbar(const QString &text) override;
+    QCoro::Task<> ensureCaptureAccess() override;
+    QCoro::Task<> scanNearbyDevices(bool skipSubnetScan) override;
+    QCoro::Task<> applyAutostart(bool enabled) override;
+    QCoro::Task<> purgeExpiredTrash() override;
+    void installPowerHandler() override;
+    void markInitialised() override;
+
+private:
+    Container &m_container;
+    QPointer<QQuickWindow> m_window;
+    // Before the server starts: no write of this run is older.
+    QDateTime m_madeAt;
+};
+
+} // namespace kestrine

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/state/Container.h"
+
+#include <QString>
+
+namespace kestrine {
+
+// The reset of all data: empties the paired-device and gallery lists in memory, so
+// no later action or operation writes the old entries back, then deletes the gallery folder and
+// empties the preferences (PersistenceService.h's resetAllData, which refuses dangerous folders).
+// Returns false when the folder was refused or could not be removed.
+bool resetAllData(Container &container, const QString &appDataPath);
+
+} // namespace kestrine

@@ -1,0 +1,48 @@
+#include "network/client/PeerHttpClients.h"
+
+#include "core/state/CoreProviders.h"
+#include "core/identity/SecurityProvider.h"
+
+namespace kestrine {
+
+std::shared_ptr<PeerHttpClient> createPeerHttpClient(milliseconds duration, const StoredSecurityContext &identity,
+                                                     std::optional<milliseconds> answerTimeout)
+{
+    PeerClientTimeouts timeouts;
+    timeouts.connectAndSend = duration;
+    timeouts.answer = answerTimeout;
+    return std::make_shared<PeerHttpClient>(identity, timeouts);
+}
+
+std::shared_ptr<PeerHttpClient> createSingleInstanceClient(const StoredSecurityContext &identity,
+                                                           const Timings &timings)
+{
+    PeerClientTimeouts timeouts;
+    timeouts.connectAndSend = timings.singleInstanceTimeout;
+    timeouts.total = timings.singleInstanceTimeout;
+    return std::make_shared<PeerHttpClient>(identity, timeouts);
+}
+
+PeerHttpClients createHttpClients(const StoredSecurityContext &identity, const Timings &timings)
+{
+    // A stalled info or hello answer would otherwise hold a scan worker for ever.
+    return PeerHttpClients{createPeerHttpClient(timings.shortClientTimeout, identity, timings.shortAnswerTimeout),
+                           createPeerHttpClient(timings.longClientTimeout, identity)};
+}
+
+const Provider<PeerHttpClients> httpClientsProvider{"httpClientsProvider", [](Container &c) {
+                                                        return std::make_shared<PeerHttpClients>(createHttpClients(
+                                                            c.read(securityProvider).state(), c.read(timingsProvider)));
+                                                    }};
+
+PeerRequestContext createPeerRequestContext(Container &ref)
+{
+    return PeerRequestContext{&ref, ref.read(httpClientsProvider).shortClient, ref.read(deviceInfoProvider),
+                              ref.read(securityProvider).state().certificateHash};
+}
+
+const Provider<PeerRequestContext> peerRequestContextProvider{
+    "peerRequestContextProvider",
+    [](Container &c) { return std::make_shared<PeerRequestContext>(createPeerRequestContext(c)); }};
+
+} // namespace kestrine

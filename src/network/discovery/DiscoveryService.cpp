@@ -1,0 +1,81 @@
+#include "network/discovery/DiscoveryService.h"
+
+#include "network/discovery/NearbyDevices.h"
+#include "network/discovery/NetworkStateNotifier.h"
+#include "network/server/ServerNotifier.h"
+
+#include "core/state/CoreProviders.h"
+#include "core/devices/FavoritesStore.h"
+#include "core/startup/Logging.h"
+#include "core/state/Timings.h"
+
+#include <qcoro/qcorotimer.h>
+
+namespace kestrine {
+
+QCoro::Task<> DiscoveryService::scanNearbyDevices(bool skipSubnetScan)
+{
+    if (!m_ref.read(serverProvider).state())
+        co_return;
+    NearbyDevicesNotifier &nearby = m_ref.read(nearbyDevicesProvider);
+    nearby.setScanning(true);
+    try {
+        auto steps = scanSteps(skipSubnetScan);
+        co_await std::move(steps);
+    } catch (const std::exception &e) {
+        loggers::nearbyDevices.fine(QStringLiteral("Scan ended early: %1").arg(QString::fromUtf8(e.what())));
+    }
+    nearby.setScanning(false);
+}
+
+QCoro::Task<> DiscoveryService::scanSteps(bool skipSubnetScan)
+{
+    NearbyDevicesNotifier &nearby = m_ref.read(nearbyDevicesProvider);
+    const SettingsState settings = m_ref.read(settingsProvider).state();
+    if (settings.multicastScan) {
+        nearby.announceThisDevice();
+        co_await QCoro::sleepFor(m_ref.read(timingsProvider).announcementProbeDelay);
+    }
+    const FavoriteDevices favorites = m_ref.read(favoritesProvider).state();
+    auto scanPaired = nearby.scanFavorites(favorites);
+    co_await std::move(scanPaired);
+    if (!settings.fullNetScan)
+        co_return;
+
+    QStringList skip;
+    for (const FavoriteDevice &favorite : favorites)
+        skip << favorite.ip;
+    bool done = false;
+    if (settings.scanIpRange) {
+        auto scanRange = nearby.scanAddressRange(skip, settings.port, *settings.scanIpRange);
+        done = co_await std::move(scanRange);
+    }
+    const QStringList localIps = m_ref.read(networkStateProvider).state().localIps;
+    if (done || skipSubnetScan || localIps.isEmpty())
+        co_return;
+    std::vector<QCoro::Task<>> scans;
+    for (const QString &address : localIps)
+        scans.push_back(nearby.runSubnetScan(skip, address, settings.port));
+    for (auto &scan : scans)
+        co_await std::move(scan);
+}
+
+QCoro::Task<> DiscoveryService::recheckAfterWake()
+{
+    if (!m_ref.read(serverProvider).state())
+        co_return;
+    try {
+        NearbyDevicesNotifier &nearby = m_ref.read(nearbyDevicesProvider);
+        auto recheck = nearby.recheckNearbyDevices();
+        co_await std::move(recheck);
+        if (m_ref.read(settingsProvider).state().multicastScan)
+            nearby.announceThisDevice();
+    } catch (const std::exception &e) {
+        loggers::nearbyDevices.fine(QStringLiteral("Re-check ended early: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+const Provider<DiscoveryService> discoveryServiceProvider{
+    "discoveryServiceProvider", [](Container &c) { return std::make_shared<DiscoveryService>(c); }};
+
+} // namespace kestrine

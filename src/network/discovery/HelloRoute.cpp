@@ -1,0 +1,40 @@
+#include "network/server/ServerRoutes.h"
+
+#include "network/http/BodyReading.h"
+#include "network/protocol/CertificateRule.h"
+#include "network/discovery/NearbyDevicesLink.h"
+#include "network/NetworkLogLine.h"
+#include "network/protocol/PeerRules.h"
+
+#include "core/devices/FavoritesStore.h"
+#include "core/startup/LogText.h"
+
+namespace kestrine {
+
+QCoro::Task<HttpResponse> ServerRoutes::handleHelloRequest(HttpRequest &request, const ServerBinding &binding)
+{
+    auto read = readRecordBody<RegisterDto>(request);
+    const std::optional<RegisterDto> body = co_await std::move(read);
+    // A fingerprint that is not one could later match a client without a certificate.
+    if (!body || !isWellFormedFingerprint(body->fingerprint))
+        co_return jsonResponse(400, QStringLiteral("Request body malformed"));
+    if (body->fingerprint == binding.fingerprint)
+        co_return jsonResponse(412, QStringLiteral("Self-discovered"));
+    if (!isCompatibleVersion(body->version))
+        co_return jsonResponse(405, QStringLiteral("Not allowed"));
+    if (auto refusal = refuseUnlessCertificateOf(request, body->fingerprint))
+        co_return *refusal;
+
+    Container &ref = m_access.ref();
+    const QString ip = remoteIpOf(request);
+    writeNetworkLog(ref, QStringLiteral("[TCP] Received /HELLO from %1, %2").arg(peerTextForLog(body->alias), ip));
+    Device device = deviceFromRegisterDto(*body, ip, binding.port);
+    device.port = acceptedPeerPort(body->port, binding.port);
+    registerNearbyDevice(ref, device);
+    auto update = ref.read(favoritesProvider)
+                      .dispatch(UpdateFavoriteDeviceAction(body->fingerprint, body->alias, ip, device.port));
+    co_await std::move(update);
+    co_return jsonResponse(200, toMap(ownRegisterDto(binding)));
+}
+
+} // namespace kestrine

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "network/http/HttpMessage.h"
+#include "network/http/Router.h"
+#include "network/http/ServerLimits.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QSslSocket>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+
+namespace kestrine {
+
+class RequestParser;
+
+// One accepted TLS connection: parses requests one at a time, streams each body to its handler
+// and writes the answers. Keep-alive unless the client or an unread body says otherwise.
+class HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    HttpConnection(QSslSocket *socket, std::shared_ptr<const Router> router, const ServerLimits &limits,
+                   QObject *parent = nullptr);
+    ~HttpConnection() override;
+
+    // Drops the connection at once; a handler still running finds its body failed.
+    void abort();
+
+signals:
+    void closed();
+
+private:
+    friend class RequestParser;
+    enum class Phase { header, body, awaitingAnswer, draining, closing };
+
+    void process();
+    void feedParser();
+    void onHeaderDone();
+    void onMessageDone();
+    bool acceptBody(QByteArrayView piece);
+
+    // From the handler's coroutine; ignored when the request was answered otherwise meanwhile.
+    void respond(std::uint64_t serial, const HttpResponse &response);
+    void refuse(const HttpResponse &response);
+    void answer(const HttpResponse &response);
+    void writeResponse(const HttpResponse &response, bool keepAlive);
+    void startNextRequest();
+    void startDrain();
+    void closeGracefully();
+    void onDisconnected();
+    void scheduleProcess();
+
+    static QCoro::Task<> serve(QPointer<HttpConnection> connection, std::uint64_t serial,
+                               std::shared_ptr<const Router> router, const Route &route, HttpRequest request);
+
+    QSslSocket *m_socket;
+    std::shared_ptr<const Router> m_router;
+    QString m_remoteIp;
+    std::optional<QString> m_clientFingerprint;
+    ServerLimits m_limits;
+    std::unique_ptr<RequestParser> m_parser;
+    Phase m_phase = Phase::header;
+    QByteArray m_inbuf;
+    bool m_needMore = false;
+    bool m_processQueued = false;
+    bool m_inProcess = false;
+    bool m_parserFailed = false;
+    bool m_closedEmitted = false;
+
+    // The request being served.
+    std::uint64_t m_serial = 0;
+    std::shared_ptr<RequestBody> m_body;
+    std::shared_ptr<CancelToken> m_connectionClosed;
+    std::uint64_t m_bodyLimit = 0;
+    std::uint64_t m_bodyBytes = 0;
+    bool m_isHead = false;
+    bool m_expectsContinue = false;
+
+    qint64 m_drainedBytes = 0;
+    QTimer m_drainTimer;
+};
+
+} // namespace kestrine

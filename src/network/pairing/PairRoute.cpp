@@ -1,0 +1,126 @@
+#include "network/server/ServerRoutes.h"
+
+#include "network/http/BodyReading.h"
+#include "network/protocol/CertificateRule.h"
+#include "network/NetworkLogLine.h"
+#include "network/NetworkUiHooks.h"
+#include "network/protocol/PairedRecord.h"
+#include "network/pairing/PairingApproval.h"
+#include "network/protocol/PeerRules.h"
+
+#include "core/state/CoreProviders.h"
+#include "core/startup/LogText.h"
+#include "core/startup/Logging.h"
+#include "core/startup/Platform.h"
+#include "core/state/Timings.h"
+#include "core/records/Uuid.h"
+
+#include <qcoro/qcorosignal.h>
+
+namespace kestrine {
+
+namespace {
+
+const QString kBusy = QStringLiteral("Blocked by another session");
+
+// What the approval page offers to store: the asker as it introduced itself, with what the user
+// decided about it before (a re-pair keeps permissions and the edited name, not the old ids).
+FavoriteDevice pairCandidate(const PairDto &body, const QString &ip, std::int64_t serverPort,
+                             const std::optional<FavoriteDevice> &existing)
+{
+    FavoriteDevice candidate;
+    candidate.id = newTimeBasedId();
+    candidate.fingerprint = body.info.fingerprint;
+    candidate.ip = ip;
+    candidate.port = acceptedPeerPort(body.info.port, serverPort);
+    candidate.alias = body.info.alias;
+    candidate.deviceType = body.info.deviceType.value_or(DeviceType::unknown);
+    candidate.deviceModel = body.info.deviceModel;
+    candidate.pairId = body.pairId;
+    candidate.allowCapture = existing ? existing->allowCapture : true;
+    candidate.hideDevice = existing ? existing->hideDevice : false;
+    candidate.editedAlias = existing ? existing->editedAlias : std::nullopt;
+    return candidate;
+}
+
+// The first answer on the channel. The asker leaving, the server stopping (which drops the
+// connection) and the time running out each answer no, so the request always ends.
+QCoro::Task<bool> firstAnswer(std::shared_ptr<AnswerChannel> channel, std::shared_ptr<CancelToken> connectionClosed,
+                              milliseconds bound)
+{
+    connectionClosed->onCancel([weak = std::weak_ptr<AnswerChannel>(channel)] {
+        if (const auto open = weak.lock())
+            open->answer(false);
+    });
+    if (!channel->result()) {
+        auto wait = qCoro(channel.get(), &AnswerChannel::answered, bound);
+        co_await std::move(wait);
+    }
+    channel->answer(false);
+    co_return *channel->result();
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> ServerRoutes::handlePairRequest(HttpRequest &request, const ServerBinding &binding)
+{
+    auto read = readRecordBody<PairDto>(request);
+    const std::optional<PairDto> body = co_await std::move(read);
+    // A fingerprint that is not one could later match a client without a certificate.
+    if (!body || !isWellFormedFingerprint(body->info.fingerprint))
+        co_return jsonResponse(400, QStringLiteral("Request body malformed"));
+    const RegisterDto &info = body->info;
+    // From here to taking the slot nothing waits, so two requests cannot both get past this.
+    if (const auto &state = m_access.state(); state && state->pairResponseHandler)
+        co_return jsonResponse(state->pairFingerprint == info.fingerprint ? 429 : 409, kBusy);
+    if (!isCompatibleVersion(info.version))
+        co_return jsonResponse(405, QStringLiteral("Not allowed"));
+    if (auto refusal = refuseUnlessCertificateOf(request, info.fingerprint))
+        co_return *refusal;
+    Container &ref = m_access.ref();
+    const std::optional<FavoriteDevice> existing = findRecordByFingerprint(ref, info.fingerprint);
+    if (ref.read(settingsProvider).state().blockUnpaired && !(existing && existing->pairId))
+        co_return jsonResponse(404, QStringLiteral("Not available"));
+
+    const QString ip = remoteIpOf(request);
+    const QString alias = peerTextForLog(info.alias);
+    writeNetworkLog(ref, QStringLiteral("[TCP] Received /PAIR from %1, %2").arg(alias, ip));
+    const auto handler = std::make_shared<AnswerChannel>();
+    m_access.update([&](ServerState state) {
+        state.pairFingerprint = info.fingerprint;
+        state.pairResponseHandler = handler;
+        return state;
+    });
+
+    const std::shared_ptr<NetworkUiHooks> hooks = ref.get(networkUiHooksProvider);
+    if (isDesktop())
+        hooks->bringWindowForward();
+    const FavoriteDevice candidate = pairCandidate(*body, ip, binding.port, existing);
+    if (hooks->isRootMounted())
+        hooks->showPairingApproval(std::make_shared<PairingApproval>(ref, candidate, handler));
+    auto wait = firstAnswer(handler, request.connectionClosed, ref.read(timingsProvider).pairApprovalTimeout);
+    const bool approved = co_await std::move(wait);
+
+    // Only our own fields: a stopped server has none, a restarted one may hold another request's.
+    m_access.update([&](ServerState state) {
+        if (state.pairResponseHandler == handler) {
+            state.pairFingerprint.reset();
+            state.pairResponseHandler.reset();
+        }
+        return state;
+    });
+    if (!approved) {
+        writeNetworkLog(ref, QStringLiteral("[TCP] Declined pairing with %1, %2").arg(alias, ip));
+        co_return jsonResponse(403, QStringLiteral("Pairing request declined"));
+    }
+    writeNetworkLog(ref, QStringLiteral("[TCP] Approved pairing with %1, %2").arg(alias, ip));
+    co_return jsonResponse(200, toMap(PairDto{ownRegisterDto(binding), candidate.id}));
+}
+
+void ServerRoutes::answerPairingRequest(bool approved)
+{
+    if (const auto &state = m_access.state(); state && state->pairResponseHandler)
+        state->pairResponseHandler->answer(approved);
+}
+
+} // namespace kestrine

@@ -1,8 +1,0 @@
-#pragma once
-
-#include "core/Logging.h"
-
-namespace kestrine::loggers {
-// Failed calls and captures of the platform layer.
-inline constexpr Logger platform{"Platform"};
-} // namespace kestrine::loggers

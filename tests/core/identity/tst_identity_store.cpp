@@ -1,0 +1,327 @@
+// The identity in the preferences, made and checked by initPersistence
+// through PersistenceHooks::ensureIdentity, with the wrapping-key file fallback in a temp folder
+// (what CI has) and fixed-key protectors standing for other users.
+
+#include "core/records/Codecs.h"
+#include "core/state/CoreProviders.h"
+#include "core/identity/Identity.h"
+#include "core/prefs/PersistenceService.h"
+#include "core/identity/SecurityProvider.h"
+#include "core/startup/Startup.h"
+#include "platform/keys/FileKeyProtector.h"
+#include "platform/keys/KeyProtector.h"
+
+#include "support/IdentityTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+#include <sys/stat.h>
+
+using namespace kestrine;
+using namespace kestrine::testing;
+
+namespace {
+
+PersistenceHooks hooksWith(std::shared_ptr<KeyProtector> protector)
+{
+    PersistenceHooks hooks;
+    hooks.keyProtector = protector;
+    hooks.ensureIdentity = [protector](PersistenceService &p) { ensureIdentity(p, *protector); };
+    return hooks;
+}
+
+QString fileText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+QString preferencesPath(const QTemporaryDir &dir) { return dir.filePath(QStringLiteral("preferences.json")); }
+
+// A store that already holds `identity`, its key protected by `protector`.
+std::shared_ptr<PersistenceService> storeWith(const QTemporaryDir &dir, KeyProtector &protector,
+                                              const StoredSecurityContext &identity)
+{
+    auto persistence = initPersistence(dir.path(), {});
+    persistence->store().setString(prefkeys::key, protector.protect(identity.privateKey));
+    persistence->store().setString(prefkeys::cert, identity.certificate);
+    persistence->store().setString(prefkeys::fingerprint, identity.certificateHash);
+    return persistence;
+}
+
+StoredSecurityContext reopen(const QTemporaryDir &dir, std::shared_ptr<KeyProtector> protector)
+{
+    auto persistence = initPersistence(dir.path(), hooksWith(protector));
+    return readSecurityContext(*persistence, *protector);
+}
+
+// The three values belong together: the key is the certificate's, the fingerprint its hash.
+void verifyConsistent(const StoredSecurityContext &id)
+{
+    QCOMPARE(certificateFingerprint(id.certificate), id.certificateHash);
+    const QString modulusKey = runOpenssl({QStringLiteral("rsa"), QStringLiteral("-noout"), QStringLiteral("-modulus")},
+                                          encodeRsaPrivateKeyPem(id.privateKey).toLatin1());
+    const QString modulusCert = runOpenssl({QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-modulus")},
+                                           encodeCertificatePem(id.certificate).toLatin1());
+    QCOMPARE(modulusKey, modulusCert);
+}
+
+class FakeServices : public StartupServices {
+public:
+    FakeServices(QString path, PersistenceHooks hooks) : m_path(std::move(path)), m_hooks(std::move(hooks)) {}
+    QString appDataPath() override { return m_path; }
+    PersistenceHooks persistenceHooks() override { return m_hooks; }
+    QCoro::Task<> loadStartupLocales() override { co_return; }
+    QCoro::Task<bool> askRunningInstanceToShow(const PersistenceService &) override { co_return false; }
+    QCoro::Task<> initTray() override { co_return; }
+    void initWindow(PersistenceService &) override {}
+    void showWindow() override {}
+    void capImageCache(std::int64_t) override {}
+    QCoro::Task<DeviceInfo> readPlatformInfo() override { co_return DeviceInfo{}; }
+    QCoro::Task<std::optional<DynamicColors>> loadDynamicColors() override { co_return std::nullopt; }
+
+private:
+    QString m_path;
+    PersistenceHooks m_hooks;
+};
+
+} // namespace
+
+class TestIdentityStore : public QObject {
+    Q_OBJECT
+private slots:
+    void freshStartMakesTheIdentity()
+    {
+        QTemporaryDir dir;
+        LogCapture logs;
+        auto protector = std::make_shared<FileKeyProtector>(wrappingKeyFilePath(dir.path()));
+        auto persistence = initPersistence(dir.path(), hooksWith(protector));
+        const auto &store = persistence->store();
+        QVERIFY(store.getString(prefkeys::key).value_or(QString()).startsWith(QLatin1String("k1:")));
+        QVERIFY(store.getString(prefkeys::cert));
+        QVERIFY(store.getString(prefkeys::fingerprint));
+        QCOMPARE(store.getInt(prefkeys::version), std::optional<std::int64_t>(1));
+        QVERIFY(store.getString(prefkeys::galleryPath));
+        QVERIFY(store.getString(prefkeys::alias));
+        QVERIFY(persistence->isFirstRun());
+
+        const StoredSecurityContext id = readSecurityContext(*persistence, *protector);
+        QCOMPARE(id.certificate, *store.getString(prefkeys::cert));
+        QCOMPARE(id.certificateHash, opensslFingerprint(encodeCertificatePem(id.certificate)));
+        verifyConsistent(id);
+        const QString rfc = runOpenssl({QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-subject"),
+                                        QStringLiteral("-issuer")},
+                                       encodeCertificatePem(id.certificate).toLatin1());
+        QCOMPARE(rfc, QStringLiteral("subject=CN = Kestrine, O = , OU = , L = , ST = , C = \n"
+                                     "issuer=CN = Kestrine, O = , OU = , L = , ST = , C = \n"));
+
+        // Written key, cert, fingerprint in this order; no private key in the clear anywhere.
+        const QString file = fileText(preferencesPath(dir));
+        QVERIFY(file.indexOf(QLatin1String("\"key\"")) < file.indexOf(QLatin1String("\"cert\"")));
+        QVERIFY(file.indexOf(QLatin1String("\"cert\"")) < file.indexOf(QLatin1String("\"fingerprint\"")));
+        QVERIFY(holdsNoPrivateKey(file, id.privateKey));
+        QVERIFY(holdsNoPrivateKey(logs.text(), id.privateKey));
+        QVERIFY(holdsNoPrivateKey(toText(id), id.privateKey));
+        // The wrapping key sits apart from the preferences, 0600; one WARNING says what it is worth.
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(wrappingKeyFilePath(dir.path())).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0600);
+        QCOMPARE(logs.count(LogLevel::Warning), 1);
+        QVERIFY(logs.text().contains(QLatin1String("file-permission protection only")));
+
+        // The next start keeps the identity.
+        logs.clear();
+        const StoredSecurityContext again =
+            reopen(dir, std::make_shared<FileKeyProtector>(wrappingKeyFilePath(dir.path())));
+        QCOMPARE(again, id);
+        QCOMPARE(fileText(preferencesPath(dir)), file);
+    }
+
+    void storeMissingOneGetsAllThreeNew_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("key") << prefkeys::key;
+        QTest::newRow("cert") << prefkeys::cert;
+        QTest::newRow("fingerprint") << prefkeys::fingerprint;
+        QTest::newRow("empty cert") << QStringLiteral("empty:") + prefkeys::cert;
+    }
+    void storeMissingOneGetsAllThreeNew()
+    {
+        QFETCH(QString, missing);
+        QTemporaryDir dir;
+        auto protector = std::make_shared<FileKeyProtector>(wrappingKeyFilePath(dir.path()));
+        const StoredSecurityContext old = sharedIdentity();
+        auto persistence = storeWith(dir, *protector, old);
+        const QString oldKeyBlob = *persistence->store().getString(prefkeys::key);
+        if (missing.startsWith(QLatin1String("empty:")))
+            persistence->store().setString(missing.mid(6), QString());
+        else
+            persistence->store().remove(missing);
+
+        LogCapture logs;
+        const StoredSecurityContext fresh = reopen(dir, protector);
+        QVERIFY(fresh.privateKey != old.privateKey);
+        QVERIFY(fresh.certificate != old.certificate);
+        QVERIFY(fresh.certificateHash != old.certificateHash);
+        verifyConsistent(fresh);
+        QVERIFY(holdsNoPrivateKey(logs.text(), old.privateKey));
+        QVERIFY(holdsNoPrivateKey(logs.text(), fresh.privateKey));
+        QVERIFY(!logs.text().contains(oldKeyBlob.mid(3, 40)));
+        QVERIFY(holdsNoPrivateKey(fileText(preferencesPath(dir)), fresh.privateKey));
+    }
+
+    void keyThatCannotBeUnprotectedGivesANewIdentity_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("another user's store") << QStringLiteral("foreign");
+        QTest::newRow("tampered blob") << QStringLiteral("tampered");
+        QTest::newRow("blob not Base64") << QStringLiteral("garbled");
+    }
+    void keyThatCannotBeUnprotectedGivesANewIdentity()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        auto otherUser = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("test key"));
+        auto thisUser = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("test key"));
+        const StoredSecurityContext old = sharedIdentity();
+        auto persistence = storeWith(dir, kind == QLatin1String("foreign") ? *otherUser : *thisUser, old);
+        QString blob = *persistence->store().getString(prefkeys::key);
+        if (kind == QLatin1String("tampered"))
+            blob[40] = blob[40] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        else if (kind == QLatin1String("garbled"))
+            blob.insert(20, QStringLiteral("%%"));
+        persistence->store().setString(prefkeys::key, blob);
+
+        LogCapture logs;
+        const StoredSecurityContext fresh = reopen(dir, thisUser);
+        QVERIFY(fresh.certificateHash != old.certificateHash);
+        verifyConsistent(fresh);
+        QVERIFY(KeyProtector::isProtected(*initPersistence(dir.path(), {})->store().getString(prefkeys::key)));
+
+        QCOMPARE(logs.count(LogLevel::Warning), 1);
+        const QString text = logs.text();
+        QVERIFY2(text.contains(QLatin1String("cannot be unprotected")), qPrintable(text));
+        QVERIFY(holdsNoPrivateKey(text, old.privateKey));
+        QVERIFY(holdsNoPrivateKey(text, fresh.privateKey));
+        QVERIFY(!text.contains(blob.mid(3, 24)));
+        for (const auto &r : logs.records())
+            QVERIFY(!r.error || holdsNoPrivateKey(*r.error, old.privateKey));
+    }
+
+    void plainBodyIsWrittenBackProtected()
+    {
+        QTemporaryDir dir;
+        const StoredSecurityContext id = sharedIdentity();
+        {
+            auto persistence = initPersistence(dir.path(), {});
+            persistence->store().setString(prefkeys::key, id.privateKey); // a legacy plain body
+            persistence->store().setString(prefkeys::cert, id.certificate);
+            persistence->store().setString(prefkeys::fingerprint, id.certificateHash);
+        }
+        LogCapture logs;
+        auto protector = std::make_shared<FileKeyProtector>(wrappingKeyFilePath(dir.path()));
+        QCOMPARE(reopen(dir, protector), id); // accepted as it is: same identity
+        const QString file = fileText(preferencesPath(dir));
+        QVERIFY(holdsNoPrivateKey(file, id.privateKey));
+        const auto stored = initPersistence(dir.path(), {})->store().getString(prefkeys::key);
+        QVERIFY(stored->startsWith(QLatin1String("k1:")));
+        QCOMPARE(protector->unprotect(*stored), id.privateKey);
+        QVERIFY(holdsNoPrivateKey(logs.text(), id.privateKey));
+    }
+
+    void disagreeingFingerprintIsRecomputed()
+    {
+        QTemporaryDir dir;
+        auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("test key"));
+        const StoredSecurityContext id = sharedIdentity();
+        auto persistence = storeWith(dir, *protector, id);
+        const QString keyBlob = *persistence->store().getString(prefkeys::key);
+        persistence->store().setString(prefkeys::fingerprint, QString(40, QLatin1Char('0')));
+
+        LogCapture logs;
+        QCOMPARE(reopen(dir, protector), id);
+        auto after = initPersistence(dir.path(), {});
+        QCOMPARE(after->store().getString(prefkeys::fingerprint), std::optional<QString>(id.certificateHash));
+        QCOMPARE(after->store().getString(prefkeys::key), std::optional<QString>(keyBlob)); // not regenerated
+        QCOMPARE(logs.count(LogLevel::Warning), 1);
+        QVERIFY(logs.text().contains(QLatin1String("does not match the certificate")));
+    }
+
+    void keyOfAnotherCertificateGivesANewIdentity()
+    {
+        QTemporaryDir dir;
+        auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("test key"));
+        StoredSecurityContext mixed = sharedIdentity();
+        mixed.privateKey = secondIdentity().privateKey; // e.g. a write cut short between "key" and "cert"
+        storeWith(dir, *protector, mixed);
+        LogCapture logs;
+        const StoredSecurityContext fresh = reopen(dir, protector);
+        QVERIFY(fresh.certificateHash != sharedIdentity().certificateHash);
+        QVERIFY(fresh.privateKey != secondIdentity().privateKey);
+        verifyConsistent(fresh);
+        QCOMPARE(logs.count(LogLevel::Warning), 1);
+        QVERIFY(holdsNoPrivateKey(logs.text(), secondIdentity().privateKey));
+    }
+
+    void readSecurityContextNeedsAllThree()
+    {
+        QTemporaryDir dir;
+        auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("test key"));
+        auto persistence = storeWith(dir, *protector, sharedIdentity());
+        QCOMPARE(readSecurityContext(*persistence, *protector), sharedIdentity());
+        for (const QString &name : {prefkeys::fingerprint, prefkeys::cert, prefkeys::key}) {
+            persistence->store().remove(name);
+            try {
+                (void)readSecurityContext(*persistence, *protector);
+                QFAIL("read without all three");
+            } catch (const IdentityError &e) {
+                QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("The preference \"%1\" is missing").arg(name));
+            }
+        }
+    }
+
+    void securityProviderHoldsTheStoredIdentity()
+    {
+        QTemporaryDir dir;
+        auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("test key"));
+        auto persistence = storeWith(dir, *protector, sharedIdentity());
+        QString failure;
+        try {
+            Container container;
+            container.overrideWith(persistenceProvider, persistence);
+            container.read(securityProvider);
+        } catch (const ProviderError &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(failure, QStringLiteral("keyProtectorProvider not initialized"));
+        Container container;
+        container.overrideWith(persistenceProvider, persistence);
+        container.overrideWith(keyProtectorProvider, std::shared_ptr<KeyProtector>(protector));
+        QCOMPARE(container.read(securityProvider).state(), sharedIdentity());
+    }
+
+    // Start-up runs ensureIdentity through the hooks and hands the protector to the container.
+    void startupWiresTheProtector()
+    {
+        QTemporaryDir dir;
+        auto protector = std::make_shared<FileKeyProtector>(wrappingKeyFilePath(dir.path()));
+        FakeServices services(dir.path(), hooksWith(protector));
+        std::unique_ptr<Container> container =
+            QCoro::waitFor(runStartupSequence({}, services, Platform::android));
+        QVERIFY(container);
+        QCOMPARE(&container->read(keyProtectorProvider), protector.get());
+        const StoredSecurityContext &id = container->read(securityProvider).state();
+        QCOMPARE(id.certificateHash, opensslFingerprint(encodeCertificatePem(id.certificate)));
+        QCOMPARE(id, readSecurityContext(container->read(persistenceProvider), *protector));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIdentityStore)
+#include "tst_identity_store.moc"

@@ -1,0 +1,484 @@
+// The peer client against a scripted HTTPS peer: certificate pinning, the connection pools kept
+// apart per fingerprint, redirects, statuses, bounds, uploads and the failure texts.
+
+#include "support/AwaitTask.h"
+#include "support/PeerTestServer.h"
+#include "support/IdentityTestSupport.h"
+
+#include "network/client/PeerHttpClient.h"
+
+#include "core/records/Uuid.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QTest>
+
+using namespace kestrine;
+using namespace kestrine::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const StoredSecurityContext &serverIdentity() { return testing::sharedIdentity(); }
+const StoredSecurityContext &otherIdentity() { return testing::secondIdentity(); }
+const StoredSecurityContext &clientIdentity()
+{
+    static const StoredSecurityContext identity = generateIdentity();
+    return identity;
+}
+
+QUrl urlAt(quint16 port, const QString &pathAndQuery = QStringLiteral("/qorvex/remote/info"))
+{
+    return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(port).arg(pathAndQuery));
+}
+
+PeerClientTimeouts fastTimeouts()
+{
+    PeerClientTimeouts timeouts;
+    timeouts.connectAndSend = 2000ms;
+    timeouts.answer = 5000ms;
+    return timeouts;
+}
+
+// The address a silent peer has: only inside this test's namespace, behind a veth end that
+// swallows every packet, so a connect neither succeeds nor is refused.
+const QString kSilentAddress = QStringLiteral("192.0.2.2");
+
+bool runIp(const QStringList &args)
+{
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), args);
+    return ip.waitForFinished(5000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+}
+
+bool insideTestNamespace()
+{
+    if (qEnvironmentVariableIsEmpty("KESTRINE_IN_NETNS"))
+        return false;
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show")});
+    ip.waitForFinished(5000);
+    const QList<QByteArray> links = ip.readAllStandardOutput().trimmed().split('\n');
+    return links.size() == 1 && links.first().contains(": lo:");
+}
+
+} // namespace
+
+class TestPeerHttpClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(insideTestNamespace(), "must run inside the loopback-only test namespace");
+        // A veth pair inside the namespace; the silent address is a permanent neighbour on it that
+        // nothing answers for.
+        QVERIFY(runIp({"link", "add", "ksilent0", "type", "veth", "peer", "name", "ksilent1"}));
+        QVERIFY(runIp({"addr", "add", "192.0.2.1/24", "dev", "ksilent0"}));
+        QVERIFY(runIp({"link", "set", "ksilent0", "up"}));
+        QVERIFY(runIp({"link", "set", "ksilent1", "up"}));
+        QVERIFY(runIp({"neigh", "add", kSilentAddress, "lladdr", "02:00:00:00:00:02", "dev", "ksilent0", "nud",
+                       "permanent"}));
+    }
+
+    // A timer Qt refuses to start is a bound that silently never holds.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("startTimer|QTimer"))); }
+
+    void pinnedRequestIsServedWithTheDeviceCertificate()
+    {
+        PeerTestServer server(serverIdentity());
+        const quint16 port = server.listen();
+        server.respond = [](const SeenRequest &) { return httpAnswer(200, R"({"alias":"x"})"); };
+        // The long client's 30 days do not fit a QTimer's int of milliseconds.
+        PeerClientTimeouts longTimeouts;
+        longTimeouts.connectAndSend = std::chrono::hours(24 * 30);
+        PeerHttpClient client(clientIdentity(), longTimeouts);
+
+        const auto response = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
+        QVERIFY(response);
+        QCOMPARE(response->failure, PeerFailure::none);
+        QCOMPARE(response->status, 200);
+        QCOMPARE(response->body, QByteArray(R"({"alias":"x"})"));
+        QCOMPARE(response->peerFingerprint, serverIdentity().certificateHash);
+        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(server.requests[0].clientFingerprint, clientIdentity().certificateHash);
+    }
+
+    void mismatchSendsNothing_data()
+    {
+        QTest::addColumn<bool>("post");
+        QTest::newRow("GET") << false;
+        QTest::newRow("POST") << true;
+    }
+
+    void mismatchSendsNothing()
+    {
+        QFETCH(bool, post);
+        PeerTestServer server(serverIdentity());
+        const quint16 port = server.listen();
+        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        const PeerRequest request{urlAt(port), otherIdentity().certificateHash, nullptr};
+
+        const auto response = awaitTask(post ? client.postJson(request, R"({"secret":"body"})") : client.get(request));
+        QVERIFY(response);
+        QCOMPARE(response->failure, PeerFailure::connection);
+        QCOMPARE(response->errorText, QStringLiteral("Certificate mismatch"));
+        QCOMPARE(response->status, 0);
+        QTest::qWait(100);
+        QCOMPARE(server.bytesReceived, qint64(0));
+        QVERIFY(server.requests.isEmpty());
+    }
+
+    // A kept-alive connection accepted for one fingerprint must not carry a request pinned to
+    // another: Qt would otherwise reuse it without any certificate check.
+    void connectionForOneFingerprintIsNotReusedForAnother()
+    {
+        PeerTestServer server(serverIdentity());
+        const quint16 port = server.listen();
+        PeerHttpClient client(clientIdentity(), fastTimeouts());
+
+        auto first = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
+        QVERIFY(first && first->ok());
+        auto second = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
+        QVERIFY(second && second->ok());
+        // The pool works: both requests went over one kept-alive connection.
+        QCOMPARE(server.connections, 1);
+
+        auto other = awaitTask(client.postJson({urlAt(port), otherIdentity().certificateHash, nullptr}, "{}"));
+        QVERIFY(other);
+        QCOMPARE(other->failure, PeerFailure::connection);
+        QTest::qWait(100);
+        QCOMPARE(server.requests.size(), 2);
+    }
+
+    // The same pool reconnecting after the peer went away judges the new certificate again.
+    void reconnectChecksTheCertificateAgain()
+    {
+        quint16 port = 0;
+        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        {
+            PeerTestServer first(serverIdentity());
+            port = first.listen();
+            auto served = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
+            QVERIFY(served && served->ok());
+            first.close();
+        }
+        PeerTestServer impostor(otherIdentity());
+        QCOMPARE(impostor.listen(port), port);
+        QTest::qWait(50);
+
+        auto response = awaitTask(client.postJson({urlAt(port), serverIdentity().certificateHash, nullptr}, "{}"));
+        QVERIFY(response);
+        QCOMPARE(response->failure, PeerFailure::connection);
+        QTest::qWait(100);
+        QVERIFY(impostor.requests.isEmpty());
+        QCOMPARE(impostor.bytesReceived, qint64(0));
+    }
+
+    void probeWithoutExpectationRemembersTheCertificate()
+    {
+        PeerTestServer server(otherIdentity());
+        const quint16 port = server.listen();
+        PeerHttpClient client(clientIdentity(), fastTimeouts());
+
+        auto response = awaitTask(client.get({urlAt(port), std::nullopt, nullptr}));
+        QVERIFY(response && response->ok());
+        QCOMPARE(response->peerFingerprint, otherIdentity().certificateHash);
+    }
+
+    void redirectIsAFailure()
+    {
+        PeerTestServer target(serverIdentity());
+        const quint16 targetPort = target.listen();
+        PeerTestServer server(serverIdentity());
+        const quint16 port = server.listen();
+        server.respond = [targetPort](const SeenRequest &) {
+            return httpAnswer(302, {}, "location: https://127.0.0.1:" + QByteArray::number(targetPort) + "/x\r\n");
+        };
+        PeerHttpClient client(clientIdentity(), fastTimeouts());
+
+        auto response = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
+        QVERIFY(response);
+        QCOMPARE(response->failure, PeerFailure::httpStatus);
+        QCOMPARE(response->status, 302);
+        QTest::qWait(100);
+        QCOMPARE(target.connections, 0);
+    }
+
+    void statuses_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("200") << 200 << QByteArray("{}") << true << QString();
+        QTest::newRow("204") << 204 << QByteArray() << true << QString();
+        QTest::newRow("412 message") << 412 << QByteArray(R"({"message":"Self-discovered"})") << false
+                                     << QStringLiteral("[412] Self-discovered");
+        QTest::newRow("403 message") << 403 << QByteArray(R"({"message":"Pairing request declined"})") << false
+                                     << QStringLiteral("[403] Pairing request declined");
+        QTest::newRow("object without message") << 409 << QByteArray(R"({"code":1})") << false
+                                                << QStringLiteral(R"([409] {"code":1})");
+        QTest::newRow("message not a text") << 400 << QByteArray(R"({"message":5})") << false
+                                            << QStringLiteral(R"([400] {"message":5})");
+        QTest::newRow("plain text") << 404 << QByteArray("Route not found") << false
+                                    << QStringLiteral("[404] Route not found");
+        QTest::newRow("server error") << 500 << QByteArray() << false << QStringLiteral("[500] ");
+    }
+
+    void statuses()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, ok);
+        QFETCH(QString, description);
+        PeerTestServer server(serverIdentity());
+        const quint16 port = server.listen();
+        server.respond = [&](const SeenRequest &) { return httpAnswer(status, body); };
+        PeerHttpClient client(clientIdentity(), fastTimeouts());
+
+        auto response = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
+        QVERIFY(response);
+        QCOMPARE(response->ok(), ok);
+        QCOMPARE(response->status, status);
+        QCOMPARE(response->body, body);
+        if (!ok) {
+            QCOMPARE(response->failure, PeerFailure::httpStatus);
+            QCOMPARE(describeHttpError(*response), description);
+        }
+    }
+
+    void answerWaitIsBounded_data()
+    {
+        QTest::addColumn<bool>("wholeRequest");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("answer bound") << false << QStringLiteral("No answer in time");
+        QTest::newRow("total bound") << true << QStringLiteral("Request timed out");
+    }
+
+    void answerWaitIsBounded()
+    {
+        QFETCH(bool, wholeRequest);
+        QFETCH(QString, failure);
+        PeerTestServer server(serverIdentity());
+        const quint16 port = server.listen();
+        server.respond = [](const SeenRequest &) { return QByteArray(); };
+        PeerClientTimeouts timeouts = fastTimeouts();
+        if (wholeRequest) {
+            timeouts.answer.reset();
+            timeouts.total = 300ms;
+        } else {
+            timeouts.answer = 300ms;
+        }
+        PeerHttpClient client(clientIdentity(), timeouts);
+
+        QElapsedTimer clock;
+        clock.start();
+        auto response = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
+        QVERIFY(response);
+        QCOMPARE(response->failure, PeerFailure::client);
+        QCOMPARE(response->errorText, failure);
+        QCOMPARE(server.requests.size(), 1);
+        QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // Without an answer bound the client keeps waiting past every other time-out.
+    void answerWaitWithoutBoundOutlastsTheSendTimeout()
+    {
+        PeerTestServer server(serverIdentity());
+        const quint16 port = server.listen();
+        server.respond = [](const SeenRequest &) { return QByteArray(); };
+        PeerClientTimeouts timeouts;
+        timeouts.connectAndSend = 200ms;
+        PeerHttpClient client(clientIdentity(), timeouts);
+
+        bool done = false;
+        auto task = [](PeerHttpClient &c, QUrl url, bool &finished) -> QCoro::Task<> {
+            const PeerRequest request{url, serverIdentity().certificateHash, nullptr};
+            auto inner = c.postJson(request, "{}");
+            co_await std::move(inner);
+            finished = true;
+        }(client, urlAt(port), done);
+        QTest::qWait(800);
+        const bool waitedOn = !done;
+        const qsizetype requests = server.requests.size();
+        server.close();
+        QVERIFY(spinUntil([&] { return done; }));
+        QVERIFY(waitedOn);
+        QCOMPARE(requests, 1);
+    }
+
+    void connectTimesOut()
+    {
+        PeerClientTimeouts timeouts = fastTimeouts();
+        timeouts.connectAndSend = 300ms;
+        PeerHttpClient client(clientIdentity(), timeouts);
+
+        QElapsedTimer clock;
+        clock.start();
+        auto response = awaitTask(client.get({QUrl(QStringLiteral("https://%1:49283/qorvex/remote/info").arg(kSilentAddress)),
+                                              serverIdentity().certificateHash, nullptr}));
+        QVERIFY(response);
+        QCOMPARE(response->failure, PeerFailure::client);
+        QCOMPARE(response->errorText, QStringLiteral("Connection timed out"));
+        QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void refusedConnectionIsAConnectionFailure()
+    {
+        PeerTestServer server(serverIdentity());
+        const quint16 port = server.listen();
+        server.close();
+        PeerHttpClient client(clientIdentity(), fastTimeouts());
+
+        auto response = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
+        QVERIFY(response);
+        QCOMPARE(response->failure, PeerFailure::connection);
+        QCOMPARE(describeHttpError(*response), QStringLiteral("Connection refused"));
+    }
+
+    void oversizedAnswerIsRefused()
+    {
+        PeerTestServer server(serverIdentity());
+        const quint16 port = server.listen();
+        server.respond = [](const SeenRequest &) { return httpAnswer(200, QByteArray(3 * 1024 * 1024, 'a')); };
+        PeerClientTimeouts timeouts = fastTimeouts();
+        timeouts.maxAnswerBytes = 64 * 1024;
+        PeerHttpClient client(clientIdentity(), timeouts);
+
+        auto response = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
+        QVERIFY(response);
+        QCOMPARE(response->failure, PeerFailure::client);
+        QCOMPARE(response->errorText, QStringLiteral("Answer too large"));
+        QVERIFY(response->body.isEmpty());
+    }
+
+    void uploadStreamsTheFileWithThrottledProgress()
+    {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QByteArray content(6 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char(i * 7 % 251);
+        file.write(content);
+        QVERIFY(file.seek(0));
+        PeerTestServer server(serverIdentity());
+        const quint16 port = server.listen();
+        PeerHttpClient client(clientIdentity(), fastTimeouts());
+
+        // Each reading of the clock moves it on by 40 ms: a report may follow only every third.
+        milliseconds now{0};
+        int clockReads = 0;
+        QList<milliseconds> reportedAt;
+        QList<qint64> reportedBytes;
+        UploadProgress progress;
+        progress.interval = 100ms;
+        progress.clock = [&] {
+            ++clockReads;
+            return now += 40ms;
+        };
+        progress.onProgress = [&](qint64 sent, qint64 total) {
+            QCOMPARE(total, qint64(content.size()));
+            reportedAt << now;
+            reportedBytes << sent;
+        };
+        const QString token = newRandomId();
+        const QUrl url = urlAt(port, QStringLiteral("/qorvex/remote/upload?sessionId=%1&fileId=%2&token=%3")
+                                         .arg(newRandomId(), newRandomId(), token));
+        auto response = awaitTask(client.postFile({url, serverIdentity().certificateHash, nullptr}, &file,
+                                                  QStringLiteral("image/png"), progress));
+        QVERIFY(response && response->ok());
+        QCOMPARE(server.requests.size(), 1);
+        const SeenRequest &seen = server.requests[0];
+        QCOMPARE(seen.method, QByteArray("POST"));
+        QCOMPARE(seen.headers.value("content-length"), QByteArray::number(content.size()));
+        QCOMPARE(seen.headers.value("content-type"), QByteArray("image/png"));
+        QVERIFY(seen.body == content);
+        QVERIFY(seen.target.endsWith("token=" + token.toLatin1()));
+
+        // Several progress events, fewer reports, each at least 100 ms after the one before.
+        QVERIFY2(clockReads >= 4, qPrintable(QString::number(clockReads)));
+        QVERIFY(!reportedAt.isEmpty());
+        QVERIFY(reportedAt.size() < clockReads);
+        milliseconds previous{40}; // the first reading, when the upload began
+        for (const milliseconds at : reportedAt) {
+            QVERIFY(at - previous >= 100ms);
+            previous = at;
+        }
+        QVERIFY(std::is_sorted(reportedBytes.begin(), reportedBytes.end()));
+    }
+
+    void uploadCanBeCancelled()
+    {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write(QByteArray(32 * 1024 * 1024, 'k'));
+        QVERIFY(file.seek(0));
+        PeerTestServer server(serverIdentity());
+        const quint16 port = server.listen();
+        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        auto cancel = std::make_shared<CancelToken>();
+        UploadProgress progress;
+        progress.interval = 0ms;
+        progress.onProgress = [&](qint64, qint64) { cancel->cancel(); };
+
+        auto response = awaitTask(client.postFile({urlAt(port), serverIdentity().certificateHash, cancel}, &file,
+                                                  QStringLiteral("application/octet-stream"), progress));
+        QVERIFY(response);
+        QCOMPARE(response->failure, PeerFailure::client);
+        QCOMPARE(response->errorText, QStringLiteral("Request canceled"));
+        QTest::qWait(100);
+        QVERIFY(server.requests.isEmpty());
+        QVERIFY(server.bodyBytesReceived < file.size());
+    }
+
+    void cancelledBeforeStartSendsNothing()
+    {
+        PeerTestServer server(serverIdentity());
+        const quint16 port = server.listen();
+        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        auto cancel = std::make_shared<CancelToken>();
+        cancel->cancel();
+
+        auto response = awaitTask(client.postJson({urlAt(port), serverIdentity().certificateHash, cancel}, "{}"));
+        QVERIFY(response);
+        QCOMPARE(response->errorText, QStringLiteral("Request canceled"));
+        QTest::qWait(100);
+        QVERIFY(server.requests.isEmpty());
+    }
+
+    // Qt's own error texts carry the URL with its query; ours never do.
+    void failureTextsCarryNoUrl()
+    {
+        PeerTestServer server(serverIdentity());
+        const quint16 port = server.listen();
+        server.respond = [](const SeenRequest &) { return QByteArray(); };
+        PeerClientTimeouts timeouts = fastTimeouts();
+        timeouts.answer = 100ms;
+        PeerHttpClient client(clientIdentity(), timeouts);
+        const QString token = newRandomId();
+        const QUrl url = urlAt(port, QStringLiteral("/qorvex/remote/upload?token=%1").arg(token));
+
+        QStringList texts;
+        for (const std::optional<QString> &expected :
+             {std::optional<QString>(serverIdentity().certificateHash), std::optional<QString>(otherIdentity().certificateHash)}) {
+            auto response = awaitTask(client.postJson({url, expected, nullptr}, "{}"));
+            QVERIFY(response && !response->ok());
+            texts << describeHttpError(*response);
+        }
+        server.close();
+        auto refused = awaitTask(client.get({url, serverIdentity().certificateHash, nullptr}));
+        QVERIFY(refused && !refused->ok());
+        texts << describeHttpError(*refused);
+        QCOMPARE(texts, QStringList({"No answer in time", "Certificate mismatch", "Connection refused"}));
+        for (const QString &text : texts) {
+            QVERIFY(!text.contains(token));
+            QVERIFY(!text.contains(QLatin1String("127.0.0.1")));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPeerHttpClient)
+#include "tst_peer_http_client.moc"

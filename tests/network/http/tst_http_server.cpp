@@ -1,0 +1,469 @@
+#include "network/http/BodyReading.h"
+#include "network/http/HttpServer.h"
+#include "support/TestIdentity.h"
+
+#include "core/records/Codecs.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+#include <qcoro/qcorotimer.h>
+
+using namespace kestrine;
+using namespace kestrine::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+Json parsed(const QByteArray &body) { return parseJson(body.toStdString()); }
+
+std::shared_ptr<Router> testRouter()
+{
+    auto router = std::make_shared<Router>();
+    router->get(QStringLiteral("/echo"), [](HttpRequest &request) -> QCoro::Task<HttpResponse> {
+        const auto fingerprint = clientFingerprintOf(request);
+        Json query = Json::object();
+        for (const auto &[key, value] : request.query.queryItems(QUrl::FullyDecoded))
+            query[key.toStdString()] = value.toStdString();
+        co_return jsonResponse(200, Json{{"ip", remoteIpOf(request).toStdString()},
+                                         {"fingerprint", fingerprint ? Json(fingerprint->toStdString()) : Json()},
+                                         {"query", query}});
+    });
+    router->post(QStringLiteral("/record"), [](HttpRequest &request) -> QCoro::Task<HttpResponse> {
+        const auto dto = co_await readRecordBody<RegisterDto>(request);
+        if (!dto)
+            co_return jsonResponse(400, QStringLiteral("Request body malformed"));
+        co_return jsonResponse(200, toMap(*dto));
+    });
+    router->post(QStringLiteral("/throw"), [](HttpRequest &) -> QCoro::Task<HttpResponse> {
+        throw std::runtime_error("handler broke");
+        co_return jsonResponse(200);
+    });
+    const auto counting = [](HttpRequest &request) -> QCoro::Task<HttpResponse> {
+        qint64 bytes = 0, pieces = 0;
+        while (auto piece = co_await request.body->next()) {
+            bytes += piece->size();
+            ++pieces;
+        }
+        co_return jsonResponse(200, Json{{"bytes", bytes}, {"pieces", pieces}});
+    };
+    router->post(QStringLiteral("/stream"), counting, kUnlimitedBody);
+    router->post(QStringLiteral("/capped"), counting, 1000);
+    router->post(QStringLiteral("/unread"), [](HttpRequest &) -> QCoro::Task<HttpResponse> {
+        co_return jsonResponse(409, QStringLiteral("Blocked by another session"));
+    });
+    router->post(QStringLiteral("/slow"), [](HttpRequest &request) -> QCoro::Task<HttpResponse> {
+        // Answers only after a pause, to show an answer still reaches a client that waited.
+        QTimer timer;
+        timer.start(50ms);
+        co_await timer;
+        const QByteArray body = co_await request.body->readAll(1 << 20);
+        co_return jsonResponse(200, Json{{"bytes", body.size()}});
+    });
+    return router;
+}
+
+QByteArray registerJson(const QString &fingerprint)
+{
+    RegisterDto dto;
+    dto.alias = QStringLiteral("Peer");
+    dto.fingerprint = fingerprint;
+    dto.version = QStringLiteral("K10");
+    dto.port = 49283;
+    return QByteArray::fromStdString(dumpJson(toMap(dto)));
+}
+
+} // namespace
+
+class TestHttpServer : public QObject {
+    Q_OBJECT
+private:
+    TestIdentity m_server;
+    TestIdentity m_peer;
+    std::unique_ptr<HttpServerHandle> m_handle;
+    ServerLimits m_limits;
+
+    quint16 port() const { return m_handle->port(); }
+
+private slots:
+    void initTestCase()
+    {
+        m_server = makeTestIdentity();
+        m_peer = makeTestIdentity();
+        m_limits.drainTimeout = 2000ms;
+        m_limits.handshakeTimeout = 400ms;
+        // Room to drain a body larger than the loopback socket buffers can swallow.
+        m_limits.drainBytes = 48 * 1024 * 1024;
+    }
+
+    void init()
+    {
+        m_handle = std::make_unique<HttpServerHandle>(m_server.serverTls(), testRouter(), m_limits);
+        m_handle->listen(0);
+    }
+
+    void cleanup() { m_handle.reset(); }
+
+    void unknownRouteIsPlainText404_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("unknown path") << QByteArray("GET") << QByteArray("/qorvex/remote/nothing");
+        QTest::newRow("unknown path with query") << QByteArray("GET") << QByteArray("/nothing?deviceId=x");
+        QTest::newRow("GET on a POST route") << QByteArray("GET") << QByteArray("/record");
+        QTest::newRow("POST on a GET route") << QByteArray("POST") << QByteArray("/echo");
+        QTest::newRow("prefix of a route") << QByteArray("GET") << QByteArray("/ech");
+        QTest::newRow("route with trailing slash") << QByteArray("GET") << QByteArray("/echo/");
+        QTest::newRow("HEAD on a GET route") << QByteArray("HEAD") << QByteArray("/echo");
+    }
+
+    void unknownRouteIsPlainText404()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        const auto response = fetch(port(), method, target);
+        QVERIFY(response);
+        QCOMPARE(response->status, 404);
+        QVERIFY(response->headers.value("content-type").startsWith("text/plain"));
+        QCOMPARE(response->headers.value("content-length"), QByteArray("15"));
+        QCOMPARE(response->body, method == "HEAD" ? QByteArray() : QByteArray("Route not found"));
+    }
+
+    void handlerSeesCallerCertificateAndQuery_data()
+    {
+        QTest::addColumn<bool>("presentCertificate");
+        QTest::addColumn<QString>("bindAddress");
+        QTest::addColumn<QString>("expectedIp");
+        QTest::newRow("no certificate") << false << QString() << QStringLiteral("127.0.0.1");
+        QTest::newRow("peer certificate") << true << QString() << QStringLiteral("127.0.0.1");
+        QTest::newRow("other source address") << true << QStringLiteral("127.0.0.3") << QStringLiteral("127.0.0.3");
+    }
+
+    void handlerSeesCallerCertificateAndQuery()
+    {
+        QFETCH(bool, presentCertificate);
+        QFETCH(QString, bindAddress);
+        QFETCH(QString, expectedIp);
+        TestHttpClient client;
+        QVERIFY(client.connectTo(port(), presentCertificate ? std::optional(m_peer.client()) : std::nullopt,
+                                 bindAddress));
+        client.write(requestText("GET", "/echo?deviceId=ab%20c&announce&empty="));
+        const auto response = client.readResponse();
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        QCOMPARE(response->headers.value("content-type"), QByteArray("application/json"));
+        const Json body = parsed(response->body);
+        QCOMPARE(QString::fromStdString(body["ip"].get<std::string>()), expectedIp);
+        if (presentCertificate)
+            QCOMPARE(QString::fromStdString(body["fingerprint"].get<std::string>()), m_peer.fingerprint);
+        else
+            QVERIFY(body["fingerprint"].is_null());
+        QVERIFY(body["query"] == Json({{"deviceId", "ab c"}, {"announce", ""}, {"empty", ""}}));
+    }
+
+    void bodyFaults_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray malformed = R"({"message":"Request body malformed"})";
+        QTest::newRow("invalid JSON") << QByteArray("{\"alias\":") << QByteArray() << 400 << malformed;
+        QTest::newRow("array") << QByteArray("[1,2]") << QByteArray() << 400 << malformed;
+        QTest::newRow("empty body") << QByteArray() << QByteArray() << 400 << malformed;
+        QTest::newRow("missing key") << QByteArray(R"({"alias":"Peer","version":"K10"})") << QByteArray() << 400
+                                     << malformed;
+        QTest::newRow("wrong type") << QByteArray(R"({"alias":1,"fingerprint":"f","version":"K10"})") << QByteArray()
+                                    << 400 << malformed;
+        QTest::newRow("invalid UTF-8") << QByteArray("{\"alias\":\"\xff\xfe\",\"fingerprint\":\"f\",\"version\":\"K\"}")
+                                       << QByteArray() << 500 << QByteArray("Internal Server Error");
+        QTest::newRow("unknown charset") << QByteArray(R"({"alias":"a","fingerprint":"f","version":"K"})")
+                                         << QByteArray("application/json; charset=x-no-such") << 500
+                                         << QByteArray("Internal Server Error");
+        QTest::newRow("latin-1 named by its content type")
+            << QByteArray("{\"alias\":\"Caf\xe9\",\"fingerprint\":\"f\",\"version\":\"K10\"}")
+            << QByteArray("application/json; charset=ISO-8859-1") << 200
+            << QByteArray(R"({"alias":"Café","deviceModel":null,"deviceType":null,"fingerprint":"f","port":null,)"
+                          R"("version":"K10","monitorCount":null})");
+    }
+
+    void bodyFaults()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        TestHttpClient client;
+        QVERIFY(client.connectTo(port()));
+        client.write(requestText("POST", "/record", body,
+                                 contentType.isEmpty() ? QByteArray() : "content-type: " + contentType + "\r\n"));
+        const auto response = client.readResponse();
+        QVERIFY(response);
+        QCOMPARE(response->status, status);
+        QCOMPARE(response->body, answer);
+    }
+
+    void validRecordIsDecoded()
+    {
+        const auto response = fetch(port(), "POST", "/record", registerJson(m_peer.fingerprint));
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        QCOMPARE(fromJson<RegisterDto>(response->body.toStdString()).fingerprint, m_peer.fingerprint);
+    }
+
+    void escapingExceptionIsGeneric500()
+    {
+        const auto response = fetch(port(), "POST", "/throw", "{}");
+        QVERIFY(response);
+        QCOMPARE(response->status, 500);
+        QVERIFY(response->headers.value("content-type").startsWith("text/plain"));
+        QCOMPARE(response->body, QByteArray("Internal Server Error"));
+    }
+
+    // The client writes its whole body before it reads: the early answer must still be what it sees.
+    void earlyAnswerIsSeenAndCloses_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray tooLarge = R"({"message":"Request body too large"})";
+        const QByteArray big(kJsonBodyLimit + 1, 'x');
+        QTest::newRow("JSON route, declared length")
+            << requestText("POST", "/record", big) << 413 << tooLarge;
+        QTest::newRow("capped route, declared length")
+            << requestText("POST", "/capped", QByteArray(1001, 'x')) << 413 << tooLarge;
+        QByteArray chunked = "POST /capped HTTP/1.1\r\nhost: x\r\ntransfer-encoding: chunked\r\n\r\n";
+        for (int i = 0; i < 3; ++i)
+            chunked += "190\r\n" + QByteArray(400, 'y') + "\r\n";
+        chunked += "0\r\n\r\n";
+        QTest::newRow("capped route, chunked past the cap") << chunked << 413 << tooLarge;
+        // Without draining, a client still writing this when the connection closes gets a reset
+        // instead of the answer.
+        QTest::newRow("body past the socket buffers")
+            << requestText("POST", "/record", QByteArray(16 * 1024 * 1024, 'x')) << 413
+            << tooLarge;
+        QTest::newRow("handler answers before reading the body")
+            << requestText("POST", "/unread", QByteArray(200 * 1024, 'q')) << 409
+            << QByteArray(R"({"message":"Blocked by another session"})");
+    }
+
+    void earlyAnswerIsSeenAndCloses()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        TestHttpClient client;
+        QVERIFY(client.connectTo(port()));
+        // Like curl: read nothing until the whole request is written.
+        client.socket.setReadBufferSize(1);
+        client.write(request);
+        spinUntil([&] {
+            return client.socket.bytesToWrite() + client.socket.encryptedBytesToWrite() == 0 ||
+                   client.socket.state() != QAbstractSocket::ConnectedState;
+        });
+        client.socket.setReadBufferSize(0);
+        const auto response = client.readResponse();
+        QVERIFY(response);
+        QCOMPARE(response->status, status);
+        QCOMPARE(response->body, answer);
+        QCOMPARE(response->headers.value("connection"), QByteArray("close"));
+        QVERIFY(client.waitForClosed());
+    }
+
+    void bodyAtTheCapIsServed()
+    {
+        const auto response = fetch(port(), "POST", "/capped", QByteArray(1000, 'x'));
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        QCOMPARE(parsed(response->body)["bytes"].get<qint64>(), qint64(1000));
+    }
+
+    void expectContinue_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<qint64>("declared");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("continued");
+        QTest::newRow("accepted") << QByteArray("/stream") << qint64(10) << 200 << true;
+        QTest::newRow("too large") << QByteArray("/capped") << qint64(5000) << 413 << false;
+        QTest::newRow("no route") << QByteArray("/none") << qint64(10) << 404 << false;
+        QTest::newRow("refused before reading") << QByteArray("/unread") << qint64(10) << 409 << false;
+    }
+
+    // A client that waits for "100 Continue" sends its body only once told to.
+    void expectContinue()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(qint64, declared);
+        QFETCH(int, status);
+        QFETCH(bool, continued);
+        TestHttpClient client;
+        QVERIFY(client.connectTo(port()));
+        client.write("POST " + target + " HTTP/1.1\r\nhost: x\r\nexpect: 100-continue\r\ncontent-length: " +
+                     QByteArray::number(declared) + "\r\n\r\n");
+        if (continued) {
+            QVERIFY(spinUntil([&] { return client.socket.bytesAvailable() > 0; }));
+            const QByteArray interim = client.socket.readAll();
+            QCOMPARE(interim, QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+            client.write(QByteArray(declared, 'z'));
+        }
+        const auto response = client.readResponse();
+        QVERIFY(response);
+        QCOMPARE(response->status, status);
+        QVERIFY(!response->sawContinue);
+    }
+
+    void keepAliveServesSeveralRequests()
+    {
+        TestHttpClient client;
+        QVERIFY(client.connectTo(port()));
+        for (int i = 0; i < 3; ++i) {
+            client.write(requestText("POST", "/stream", QByteArray(100 * (i + 1), 'a')));
+            const auto response = client.readResponse();
+            QVERIFY(response);
+            QCOMPARE(response->status, 200);
+            QCOMPARE(parsed(response->body)["bytes"].get<qint64>(), qint64(100 * (i + 1)));
+            QVERIFY(!response->headers.contains("connection"));
+        }
+        client.write(requestText("GET", "/nothing"));
+        QCOMPARE(client.readResponse()->status, 404);
+        client.write(requestText("POST", "/slow", "abc"));
+        QCOMPARE(parsed(client.readResponse()->body)["bytes"].get<qint64>(), qint64(3));
+        QCOMPARE(client.socket.state(), QAbstractSocket::ConnectedState);
+        client.write(requestText("GET", "/echo", {}, "connection: close\r\n"));
+        const auto last = client.readResponse();
+        QVERIFY(last);
+        QCOMPARE(last->status, 200);
+        QCOMPARE(last->headers.value("connection"), QByteArray("close"));
+        QVERIFY(client.waitForClosed());
+    }
+
+    void chunkedBodyIsStreamed()
+    {
+        TestHttpClient client;
+        QVERIFY(client.connectTo(port()));
+        QByteArray request = "POST /stream HTTP/1.1\r\nhost: x\r\ntransfer-encoding: chunked\r\n\r\n";
+        for (int i = 0; i < 40; ++i)
+            request += "10000\r\n" + QByteArray(0x10000, char('a' + i % 26)) + "\r\n";
+        client.write(request + "0\r\n\r\n");
+        const auto response = client.readResponse();
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        QCOMPARE(parsed(response->body)["bytes"].get<qint64>(), qint64(40 * 0x10000));
+        QVERIFY(parsed(response->body)["pieces"].get<int>() > 1);
+    }
+
+    // Each of these ends its connection after the answer. The last one neither finishes its body
+    // nor closes, so only the drain's time bound ends it.
+    void refusalEndsTheConnection_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::newRow("malformed request line") << QByteArray("GARBAGE\r\n\r\n") << 400;
+        QTest::newRow("header past the cap")
+            << requestText("GET", "/echo", {}, "x-filler: " + QByteArray(int(m_limits.headerBytes), 'h') + "\r\n")
+            << 431;
+        QTest::newRow("body that never comes")
+            << QByteArray("POST /none HTTP/1.1\r\nhost: x\r\ncontent-length: 100000000\r\n\r\n" + QByteArray(1000, 'd'))
+            << 404;
+    }
+
+    void refusalEndsTheConnection()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        ServerLimits limits = m_limits;
+        limits.drainTimeout = 300ms;
+        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        server.listen(0);
+        TestHttpClient client;
+        QVERIFY(client.connectTo(server.port()));
+        client.write(request);
+        const auto response = client.readResponse();
+        QVERIFY(response);
+        QCOMPARE(response->status, status);
+        QVERIFY(client.waitForClosed());
+    }
+
+    void drainIsBoundedInBytes()
+    {
+        ServerLimits limits = m_limits;
+        limits.drainBytes = 4 * 1024 * 1024;
+        limits.drainTimeout = 20000ms;
+        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        server.listen(0);
+        TestHttpClient client;
+        QVERIFY(client.connectTo(server.port()));
+        client.write("POST /none HTTP/1.1\r\nhost: x\r\ncontent-length: 100000000\r\n\r\n");
+        QCOMPARE(client.readResponse()->status, 404);
+        const QByteArray block(1024 * 1024, 'd');
+        qint64 sent = 0;
+        // Keeps sending past the bound; the server must cut it off rather than read on for seconds.
+        QVERIFY(spinUntil(
+            [&] {
+                if (client.socket.state() != QAbstractSocket::ConnectedState)
+                    return true;
+                if (client.socket.bytesToWrite() < block.size() && sent < 50 * block.size()) {
+                    client.write(block);
+                    sent += block.size();
+                }
+                return false;
+            },
+            20000));
+        QVERIFY(sent < 50 * block.size());
+    }
+
+    void handshakeIsBounded()
+    {
+        QTcpSocket raw;
+        raw.connectToHost(QHostAddress::LocalHost, port());
+        QVERIFY(spinUntil([&] { return raw.state() == QAbstractSocket::ConnectedState; }));
+        QVERIFY(spinUntil([&] { return raw.state() == QAbstractSocket::UnconnectedState; }));
+    }
+
+    void closeDropsOpenConnections()
+    {
+        TestHttpClient client;
+        QVERIFY(client.connectTo(port(), m_peer.client()));
+        client.write("POST /stream HTTP/1.1\r\nhost: x\r\ncontent-length: 1000000\r\n\r\n" + QByteArray(1000, 's'));
+        QVERIFY(spinUntil([&] { return m_handle->connectionCount() == 1; }));
+        QTest::qWait(50);
+        const quint16 wasPort = port();
+        m_handle->close();
+        QCOMPARE(m_handle->connectionCount(), 0);
+        QVERIFY(!m_handle->isListening());
+        QVERIFY(client.waitForClosed());
+        TestHttpClient late;
+        QVERIFY(!late.connectTo(wasPort));
+    }
+
+    // A handler that stops the server (a restart) must not pull its own connection from under it.
+    void handlerMayCloseTheServer()
+    {
+        auto router = testRouter();
+        HttpServerHandle *handle = nullptr;
+        router->get(QStringLiteral("/stop"), [&handle](HttpRequest &) -> QCoro::Task<HttpResponse> {
+            handle->close();
+            co_return jsonResponse(200);
+        });
+        HttpServerHandle server(m_server.serverTls(), router, m_limits);
+        handle = &server;
+        server.listen(0);
+        TestHttpClient client;
+        QVERIFY(client.connectTo(server.port()));
+        client.write(requestText("GET", "/stop"));
+        QVERIFY(client.waitForClosed());
+        QVERIFY(!server.isListening());
+        QCOMPARE(server.connectionCount(), 0);
+    }
+
+    void busyPortThrows()
+    {
+        HttpServerHandle second(m_server.serverTls(), testRouter(), m_limits);
+        QVERIFY_THROWS_EXCEPTION(ServerBindError, second.listen(port()));
+        QVERIFY(!second.isListening());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpServer)
+#include "tst_http_server.moc"

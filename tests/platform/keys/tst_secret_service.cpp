@@ -1,0 +1,51 @@
+// Key protection with a real Secret Service: run by tests/support/secret-service.sh, which starts a
+// private session bus and gnome-keyring's secrets component in a temp home.
+
+#include "platform/keys/KeyProtector.h"
+#include "platform/keys/SecretServiceKeyProtector.h"
+
+#include "support/IdentityTestSupport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrine;
+using namespace kestrine::testing;
+
+class TestSecretService : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariable("KESTRINE_IN_SECRET_SERVICE") != QLatin1String("1"))
+            QSKIP("needs tests/support/secret-service.sh (a private bus with a Secret Service)");
+    }
+
+    void wrappingKeyLivesInTheKeyring()
+    {
+        const QString body = sharedIdentity().privateKey;
+        QString reason;
+        auto first = trySecretServiceKeyProtector(&reason);
+        QVERIFY2(first, qPrintable(reason));
+        QCOMPARE(first->name(), QStringLiteral("Secret Service"));
+        const QString stored = first->protect(body);
+        QVERIFY(stored.startsWith(QLatin1String("k1:")));
+
+        // The next start finds the same wrapping key in the keyring.
+        auto second = trySecretServiceKeyProtector(&reason);
+        QVERIFY2(second, qPrintable(reason));
+        QCOMPARE(second->unprotect(stored), body);
+
+        // chooseKeyProtector takes it and writes no wrapping-key file.
+        QTemporaryDir dir;
+        LogCapture logs;
+        auto chosen = chooseKeyProtector(dir.path());
+        QCOMPARE(chosen->name(), QStringLiteral("Secret Service"));
+        QCOMPARE(chosen->unprotect(stored), body);
+        QVERIFY(!QFile::exists(wrappingKeyFilePath(dir.path())));
+        QCOMPARE(logs.count(LogLevel::Warning), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSecretService)
+#include "tst_secret_service.moc"

@@ -1,0 +1,137 @@
+#pragma once
+
+// One device for transfer tests: its own preferences and gallery folder, a server identity, fast
+// timings, a recording user interface and a fake capture call that writes a fixed PNG.
+
+#include "support/AwaitTask.h"
+#include "network/NetworkUiHooks.h"
+#include "network/capture/ScreenCaptureCall.h"
+#include "support/ServerFixture.h"
+#include "support/TestIdentity.h"
+
+#include "core/devices/FavoritesStore.h"
+#include "core/gallery/GalleryStore.h"
+#include "core/prefs/PreferencesStore.h"
+#include "core/records/Uuid.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+namespace kestrine::test {
+
+struct RecordingUiHooks : NetworkUiHooks {
+    bool mounted = true;
+    QStringList errors;
+    QStringList infos;
+    QString lastActionLabel;
+    std::function<void()> lastAction;
+    QList<bool> pops;
+    int viewerOpens = 0;
+    GalleryItems viewerItems;
+    QString viewerSource;
+
+    bool isRootMounted() override { return mounted; }
+    void popToHome(bool keepPairingApproval) override { pops << keepPairingApproval; }
+    void showErrorSnackbar(const QString &text) override { errors << text; }
+    void showInfoSnackbar(const QString &text, const QString &actionLabel, std::function<void()> action) override
+    {
+        infos << text;
+        lastActionLabel = actionLabel;
+        lastAction = std::move(action);
+    }
+    void openImageViewer(const GalleryItems &items, int, const QString &sourceTag) override
+    {
+        ++viewerOpens;
+        viewerItems = items;
+        viewerSource = sourceTag;
+    }
+};
+
+// A small valid PNG, the same bytes every time.
+inline QByteArray fixedPng()
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(QColor(20, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct CaptureCall {
+    QString path;
+    bool includeCursor = false;
+    int modeOrMonitor = 0;
+};
+
+struct TransferNode {
+    explicit TransferNode(const TestIdentity &identity) : identity(identity)
+    {
+        galleryPath = QDir(dir.path()).filePath(QStringLiteral("Gallery"));
+        {
+            PreferencesStore store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
+            store.setString(prefkeys::galleryPath, galleryPath);
+        }
+        container.overrideWith(persistenceProvider, std::make_shared<PersistenceService>(PreferencesStore::open(
+                                                        dir.filePath(QStringLiteral("preferences.json")))));
+        container.overrideWith(deviceRawInfoProvider, std::make_shared<DeviceInfo>(testDeviceInfo()));
+        container.overrideWith(securityProvider, std::make_shared<SecurityNotifier>(container, identity.stored));
+        timings->serverDrainTimeout = std::chrono::milliseconds(300);
+        timings->serverHandshakeTimeout = std::chrono::milliseconds(1000);
+        container.overrideWith(timingsProvider, timings);
+        container.overrideWith(networkUiHooksProvider, std::static_pointer_cast<NetworkUiHooks>(ui));
+        auto call = std::make_shared<ScreenCaptureCall>();
+        call->capture = [this](QString path, bool includeCursor, int modeOrMonitor) -> QCoro::Task<bool> {
+            captures.append(CaptureCall{path, includeCursor, modeOrMonitor});
+            if (!captureSucceeds)
+                co_return false;
+            QFile file(path);
+            co_return file.open(QIODevice::WriteOnly) && file.write(png) == png.size();
+        };
+        container.overrideWith(screenCaptureProvider, call);
+    }
+
+    ServerNotifier &server() { return container.read(serverProvider); }
+    quint16 start()
+    {
+        server().startServer(QStringLiteral("Node"), 0);
+        return static_cast<quint16>(server().state()->port);
+    }
+    std::optional<ReceiveSessionState> session() { return server().state() ? server().state()->session : std::nullopt; }
+    GalleryItems gallery() { return container.read(galleryProvider).state(); }
+    QStringList galleryFiles() { return QDir(galleryPath).entryList(QDir::Files | QDir::Hidden); }
+
+    // Stores a paired record of the peer; returns its id (the pairId requests of the peer carry).
+    QString pair(const TestIdentity &peer, const QString &alias, std::int64_t port = 1, bool allowCapture = true,
+                 std::optional<QString> pairId = newTimeBasedId(), std::optional<QString> editedAlias = std::nullopt,
+                 QString id = newTimeBasedId())
+    {
+        FavoriteDevice device;
+        device.id = id;
+        device.fingerprint = peer.fingerprint;
+        device.ip = QStringLiteral("127.0.0.1");
+        device.port = port;
+        device.alias = alias;
+        device.deviceType = DeviceType::linux;
+        device.pairId = pairId;
+        device.allowCapture = allowCapture;
+        device.editedAlias = editedAlias;
+        container.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(device));
+        return device.id;
+    }
+
+    TestIdentity identity;
+    QTemporaryDir dir;
+    QString galleryPath;
+    Container container;
+    std::shared_ptr<Timings> timings = std::make_shared<Timings>();
+    std::shared_ptr<RecordingUiHooks> ui = std::make_shared<RecordingUiHooks>();
+    QByteArray png = fixedPng();
+    bool captureSucceeds = true;
+    QList<CaptureCall> captures;
+};
+
+} // namespace kestrine::test

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QRgb>
+
+namespace kestrine {
+
+// The colour roles of a tonal scheme built from one seed colour: the primary, secondary,
+// tertiary and error groups, the neutral surfaces and their containers. Qt's Material style of
+// this Qt version has no such roles; the Theme hands these to QML.
+struct ColorScheme {
+    QColor primary, onPrimary, primaryContainer, onPrimaryContainer;
+    QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;
+    QColor tertiary, onTertiary, tertiaryContainer, onTertiaryContainer;
+    QColor error, onError, errorContainer, onErrorContainer;
+    QColor surface, onSurface, surfaceVariant, onSurfaceVariant;
+    QColor outline, outlineVariant, inverseSurface, onInverseSurface, inversePrimary;
+    QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh,
+        surfaceContainerHighest;
+    QColor surfaceDim, surfaceBright;
+    QColor shadow, scrim;
+
+    bool operator==(const ColorScheme &) const = default;
+};
+
+// The seed colour used when neither the user nor the platform chose one.
+inline constexpr QRgb kDefaultSeedColor = 0xFF2196F3;
+
+// The tonal-spot scheme of `seed` for a light or a dark theme.
+ColorScheme schemeFromSeed(QRgb seed, bool dark);
+
+} // namespace kestrine

@@ -1,0 +1,8 @@
+#include "core/desktop/DesktopIntegration.h"
+
+namespace kestrine {
+
+const Provider<DesktopIntegration> desktopIntegrationProvider = overrideOnlyProvider<DesktopIntegration>(
+    "desktopIntegrationProvider", "desktopIntegrationProvider not initialized");
+
+} // namespace kestrine

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "core/records/DeviceInfo.h"
+#include "ui/common/Hct.h"
+
 #include <QColor>
 #include <QRgb>
+
+#include <optional>
 
 namespace kestrine {
 
@@ -26,7 +31,21 @@ struct ColorScheme {
 // The seed colour used when neither the user nor the platform chose one.
 inline constexpr QRgb kDefaultSeedColor = 0xFF2196F3;
 
+// One hue and chroma at every tone: the scheme's roles pick their colours from six of these.
+struct TonalPalette {
+    double hue = 0;
+    double chroma = 0;
+
+    QColor tone(double tone) const { return QColor::fromRgb(rgbFromHct({hue, chroma, tone})); }
+    bool operator==(const TonalPalette &) const = default;
+};
+
 // The tonal-spot scheme of `seed` for a light or a dark theme.
 ColorScheme schemeFromSeed(QRgb seed, bool dark);
+
+// The scheme the theme shows: the one seeded by the user's primary colour when set; else the
+// platform's own colour for that brightness when it offers one; else the default seed.
+ColorScheme chooseScheme(std::optional<QRgb> primaryColor, const std::optional<DynamicColors> &dynamicColors,
+                         bool dark);
 
 } // namespace kestrine

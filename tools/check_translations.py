@@ -6,7 +6,8 @@ Usage: check_translations.py EN_JSON [FILE_OR_DIR ...]
 Every *.json given (or found in a given directory) must be named after a locale tag, be UTF-8
 without a byte order mark in the normal form (see normal_form), and hold the English tree's keys
 with the same kinds, the same placeholders and line breaks in every form, no empty text, and the
-values that the program relies on (names, markers, device types, plural shapes). A directory must
+values that the program relies on (names, markers, device types, plural shapes), and a help text
+without HTML, images, links or addresses. A directory must
 hold a file for every locale. Exit status 1 and one line per problem when anything is off, 0
 otherwise.
 
@@ -133,6 +134,11 @@ HELP_KEY = "help.content"
 HELP_POINTS = [2, 4, 4, 2]
 HELP_HEADING = re.compile(r"^([1-9])\. \*\*[^*\n]+\*\*\s?[:：]$")
 HELP_POINT = re.compile(r"^\t- \S.*$")
+# The help text is rendered as Markdown: an image, a link or raw HTML in a translation would make
+# the program fetch an address or show a local file, and an address or a mail link is one click
+# from leaving the program. None of them belongs in a help text.
+HELP_FORBIDDEN = [("<", "raw HTML"), ("![", "an image"), ("](", "a link"), ("://", "an address"),
+                  ("www.", "an address"), ("@", "a mail address")]
 
 PLACEHOLDER = re.compile(r"\{([A-Za-z]+)\}")
 
@@ -214,6 +220,9 @@ def check_form(problems, where, english, text):
 
 
 def check_help(problems, where, text):
+    for marker, what in HELP_FORBIDDEN:
+        if marker in text:
+            problems.append(f"{where}: holds {marker!r} ({what}); the help text may hold plain text only")
     lines = text.split("\n")
     sections = []
     for number, line in enumerate(lines, 1):

@@ -173,6 +173,27 @@ void CheckTranslationsTest::verdict_data()
         << R"j([{"op": "replace", "path": "/help/content",
                 "value": "1. **A**:\n\t- a\n\t- b\n2. **B**:\n\t- a\n\t- b\n\t- c\n\t- d\n3. **C**:\n\t- a\n\t- b\n\t- c\n\t- d\n4. **D**:\n\t- a\n\n\t- b"}])j"
         << 1 << "line 16 is neither";
+    // The help text is rendered as Markdown: nothing in it may fetch, show a file or link out.
+    const auto helpWith = [](const char *point) {
+        return QStringLiteral(R"j([{"op": "replace", "path": "/help/content",
+            "value": "1. **A**:\n\t- a\n\t- %1\n2. **B**:\n\t- a\n\t- b\n\t- c\n\t- d\n3. **C**:\n\t- a\n\t- b\n\t- c\n\t- d\n4. **D**:\n\t- a\n\t- b"}])j")
+            .arg(QLatin1String(point));
+    };
+    QTest::newRow("help as plain text") << "de.json" << "de" << helpWith("Siehe oben.") << 0 << "ok";
+    QTest::newRow("help with a remote image") << "de.json" << "de" << helpWith("![x](http://127.0.0.1:9/x.png)") << 1
+                                              << "help.content: holds '!['";
+    QTest::newRow("help with a file image") << "de.json" << "de" << helpWith("![x](/etc/hostname)") << 1
+                                            << "help.content: holds '!['";
+    QTest::newRow("help with a link") << "de.json" << "de" << helpWith("[hier](javascript:alert)") << 1
+                                      << "help.content: holds ']('";
+    QTest::newRow("help with a bare address") << "de.json" << "de" << helpWith("Siehe https://example.com") << 1
+                                              << "help.content: holds '://'";
+    QTest::newRow("help with a www address") << "de.json" << "de" << helpWith("Siehe www.example.com") << 1
+                                             << "help.content: holds 'www.'";
+    QTest::newRow("help with raw HTML") << "de.json" << "de" << helpWith("<img src=x>") << 1
+                                        << "help.content: holds '<'";
+    QTest::newRow("help with a mail address") << "de.json" << "de" << helpWith("a@b.example") << 1
+                                              << "help.content: holds '@'";
     QTest::newRow("changed app title") << "en.json" << "en"
         << R"j([{"op": "replace", "path": "/appTitle", "value": "Kestrel"}])j" << 1 << "appTitle: must be";
     QTest::newRow("reviewed marker set where it must be empty") << "de.json" << "de"

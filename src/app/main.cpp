@@ -10,6 +10,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrine"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrine"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTRINE_VERSION));
     // The tray keeps the program alive with no window shown.
     QApplication::setQuitOnLastWindowClosed(false);
 

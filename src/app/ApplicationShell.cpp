@@ -5,6 +5,7 @@
 
 #include "core/identity/Identity.h"
 #include "core/startup/Logging.h"
+#include "core/state/RunDetached.h"
 #include "network/server/ServerNotifier.h"
 #include "network/server/SingleInstance.h"
 #include "i18n/I18nProviders.h"
@@ -130,13 +131,10 @@ QCoro::Task<std::optional<DynamicColors>> ApplicationShell::loadDynamicColors() 
 void ApplicationShell::watchFirstFrame()
 {
     const auto runJob = [this] {
-        [](Container &container, std::shared_ptr<FirstFrameSteps> steps) -> QCoro::Task<> {
-            try {
-                co_await onHomeFirstFrame(container, steps);
-            } catch (const std::exception &e) {
-                loggers::init.warning(QStringLiteral("First-frame job failed"), QString::fromUtf8(e.what()));
-            }
-        }(*m_container, std::make_shared<FirstFrameJob>(*m_container, m_window));
+        runDetached(loggers::init, QStringLiteral("First-frame job failed"),
+                    [&container = *m_container, steps = std::make_shared<FirstFrameJob>(*m_container, m_window)] {
+                        return onHomeFirstFrame(container, steps);
+                    });
     };
     // A window started hidden (autostart) draws no frame until it is opened, but the server and
     // discovery must run from the start: the job then follows start-up directly.

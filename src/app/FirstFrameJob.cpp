@@ -6,6 +6,7 @@
 
 #include "core/gallery/GalleryStore.h"
 #include "core/startup/Logging.h"
+#include "core/state/RunDetached.h"
 #include "core/gallery/StreamFileWriter.h"
 #include "network/server/ServerNotifier.h"
 
@@ -28,13 +29,8 @@ void FirstFrameJob::watchNetwork()
     // The reactions first, so the first reading of the addresses already starts the listener.
     NetworkReactions &reactions = m_container.read(networkReactionsProvider);
     reactions.watchApplicationState();
-    [](NetworkStateNotifier &network) -> QCoro::Task<> {
-        try {
-            co_await network.watchNetwork();
-        } catch (const std::exception &e) {
-            loggers::networkInfo.warning(QStringLiteral("Watching the network failed"), QString::fromUtf8(e.what()));
-        }
-    }(m_container.read(networkStateProvider));
+    runDetached(loggers::networkInfo, QStringLiteral("Watching the network failed"),
+                [&network = m_container.read(networkStateProvider)] { return network.watchNetwork(); });
 }
 
 QCoro::Task<> FirstFrameJob::startServerFromSettings()

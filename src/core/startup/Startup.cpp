@@ -1,6 +1,7 @@
 #include "core/startup/Startup.h"
 
 #include "core/state/CoreProviders.h"
+#include "core/state/RunDetached.h"
 #include "core/startup/Logging.h"
 #include "core/identity/SecurityProvider.h"
 #include "core/state/Timings.h"
@@ -103,13 +104,8 @@ QCoro::Task<> runFirstFrameStartup(Container &container, std::shared_ptr<FirstFr
 
     const auto delay = container.read(timingsProvider).startupTasksDelay;
     QTimer::singleShot(delay, &container, [&container, steps, platform] {
-        [](Container &c, std::shared_ptr<FirstFrameSteps> s, Platform p) -> QCoro::Task<> {
-            try {
-                co_await runStartupTasks(c, s, p);
-            } catch (const std::exception &e) {
-                loggers::init.warning(QStringLiteral("Start-up tasks failed"), QString::fromUtf8(e.what()));
-            }
-        }(container, steps, platform);
+        runDetached(loggers::init, QStringLiteral("Start-up tasks failed"),
+                    [&container, steps, platform] { return runStartupTasks(container, steps, platform); });
     });
 }
 

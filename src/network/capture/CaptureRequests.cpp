@@ -16,6 +16,7 @@
 #include "core/devices/FavoritesStore.h"
 #include "core/startup/LogText.h"
 #include "core/startup/Logging.h"
+#include "core/state/RunDetached.h"
 #include "core/state/Timings.h"
 #include "core/records/Uuid.h"
 
@@ -24,16 +25,6 @@
 namespace kestrine {
 
 namespace {
-
-QCoro::Task<> repairLater(Container *ref, Device device)
-{
-    try {
-        auto pair = sendPairRequest(*ref, device, true);
-        co_await std::move(pair);
-    } catch (const std::exception &e) {
-        loggers::network.warning(QStringLiteral("Pairing again failed"), QString::fromUtf8(e.what()));
-    }
-}
 
 // The peer's verdict or the connection's fate, told to the user.
 QCoro::Task<> showCaptureFailure(Container &ref, Device device, QString name, PeerResponse response,
@@ -52,7 +43,10 @@ QCoro::Task<> showCaptureFailure(Container &ref, Device device, QString name, Pe
         // The peer forgot this device: pair again, whether or not anyone saw why.
         show(texts->errors().unpaired(name));
         QTimer::singleShot(ref.read(timingsProvider).repairAfterUnpairedDelay, &ref,
-                           [ref = &ref, device] { repairLater(ref, device); });
+                           [&ref, device] {
+                               runDetached(loggers::network, QStringLiteral("Pairing again failed"),
+                                           [&ref, device] { return sendPairRequest(ref, device, true); });
+                           });
     } else if (response.failure == PeerFailure::httpStatus && response.status == 403) {
         show(texts->errors().noCapturePermission(name));
     } else if (response.failure == PeerFailure::httpStatus && response.status == 409) {

@@ -8,6 +8,7 @@
 #include "core/state/CoreProviders.h"
 #include "core/startup/LogText.h"
 #include "core/startup/Logging.h"
+#include "core/state/RunDetached.h"
 
 #include <algorithm>
 
@@ -72,13 +73,8 @@ void NearbyDevicesNotifier::setRunningIp(const QString &address, bool running)
 
 void NearbyDevicesNotifier::announceThisDevice()
 {
-    [](MulticastService &multicast) -> QCoro::Task<> {
-        try {
-            co_await multicast.sendAnnouncement(false);
-        } catch (const std::exception &e) {
-            loggers::multicast.warning(QStringLiteral("Announcement failed"), QString::fromUtf8(e.what()));
-        }
-    }(m_ref.read(multicastProvider));
+    runDetached(loggers::multicast, QStringLiteral("Announcement failed"),
+                [&multicast = m_ref.read(multicastProvider)] { return multicast.sendAnnouncement(false); });
 }
 
 QCoro::Task<> NearbyDevicesNotifier::announceExit()
@@ -95,14 +91,8 @@ QCoro::Task<bool> NearbyDevicesNotifier::restartMulticastListener()
         co_await std::move(stop);
         co_return false;
     }
-    [](MulticastService &service) -> QCoro::Task<> {
-        try {
-            co_await service.startMulticastListener();
-        } catch (const std::exception &e) {
-            loggers::multicast.warning(QStringLiteral("Starting the multicast listener failed"),
-                                       QString::fromUtf8(e.what()));
-        }
-    }(multicast);
+    runDetached(loggers::multicast, QStringLiteral("Starting the multicast listener failed"),
+                [&multicast] { return multicast.startMulticastListener(); });
     if (m_ref.read(serverProvider).state()) {
         auto recheck = recheckNearbyDevices();
         co_await std::move(recheck);

@@ -9,26 +9,11 @@
 #include "network/server/ServerNotifier.h"
 
 #include "core/startup/Logging.h"
+#include "core/state/RunDetached.h"
 
 #include <QCoreApplication>
 
 namespace kestrine {
-
-namespace {
-
-// Events run these without waiting for them: a failure ends up in the log, never in the loop.
-void runLogged(QCoro::Task<> task, const char *what)
-{
-    [](QCoro::Task<> inner, const char *step) -> QCoro::Task<> {
-        try {
-            co_await std::move(inner);
-        } catch (const std::exception &e) {
-            loggers::network.warning(QStringLiteral("%1 failed").arg(QLatin1String(step)), QString::fromUtf8(e.what()));
-        }
-    }(std::move(task), what);
-}
-
-} // namespace
 
 AppLifecycleState lifecycleStateFromQt(Qt::ApplicationState previous, Qt::ApplicationState current)
 {
@@ -49,9 +34,14 @@ NetworkReactions::NetworkReactions(Container &container) : m_ref(container)
 {
     showErrorSnackbar = [](const QString &text) { loggers::server.warning(QStringLiteral("Restarting the server failed"), text); };
     connect(&m_ref.read(networkStateProvider), &Notifier::changed, this,
-            [this] { runLogged(onNetworkStateChanged(), "Reacting to the network change"); });
+            [this] {
+                runDetached(loggers::network, QStringLiteral("Reacting to the network change failed"),
+                            [this] { return onNetworkStateChanged(); });
+            });
     connect(&m_ref.read(serverProvider).routes(), &ServerRoutes::deviceAnnounced, this,
-            [this](const QString &ip) { runLogged(probeBack(ip), "Probing back"); });
+            [this](const QString &ip) {
+                runDetached(loggers::network, QStringLiteral("Probing back failed"), [this, ip] { return probeBack(ip); });
+            });
 }
 
 QCoro::Task<> NetworkReactions::onNetworkStateChanged()
@@ -77,7 +67,8 @@ QCoro::Task<> NetworkReactions::onAppLifecycleChange(AppLifecycleState state)
 
 QCoro::Task<> NetworkReactions::resume()
 {
-    runLogged(m_ref.read(networkStateProvider).watchNetwork(), "Watching the network");
+    runDetached(loggers::network, QStringLiteral("Watching the network failed"),
+                [&network = m_ref.read(networkStateProvider)] { return network.watchNetwork(); });
     ServerNotifier &server = m_ref.read(serverProvider);
     if (!server.state())
         co_return;
@@ -129,7 +120,8 @@ void NetworkReactions::onApplicationStateChanged(Qt::ApplicationState state)
 {
     const AppLifecycleState lifecycle = lifecycleStateFromQt(m_lastApplicationState, state);
     m_lastApplicationState = state;
-    runLogged(onAppLifecycleChange(lifecycle), "Reacting to the app's lifecycle");
+    runDetached(loggers::network, QStringLiteral("Reacting to the app's lifecycle failed"),
+                [this, lifecycle] { return onAppLifecycleChange(lifecycle); });
 }
 
 const Provider<NetworkReactions> networkReactionsProvider{

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/startup/Logging.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+namespace kestrine {
+
+namespace detail {
+
+// The callable lives in this frame until its task ends, so a lambda's captures (and a coroutine
+// lambda's own state) stay valid however long the task runs.
+template <class MakeTask> QCoro::Task<> runLogged(MakeTask makeTask, Logger logger, QString message)
+{
+    try {
+        auto task = makeTask();
+        co_await std::move(task);
+    } catch (const std::exception &e) {
+        logger.warning(message, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace detail
+
+// Starts a coroutine from an event (a signal, a timer, a click) without waiting for it: nothing
+// awaits its end, so a failure is logged here as `message` at WARNING with the error's text, and
+// never reaches the event loop. `makeTask` is called once, at once, and returns the task:
+//
+//     runDetached(loggers::network, QStringLiteral("Probing back failed"), [this, ip] { return probeBack(ip); });
+//
+// Taking the callable rather than a started task keeps the task's arguments alive: they are the
+// callable's captures, held in this helper's frame, instead of temporaries of the caller's
+// expression.
+template <class MakeTask> void runDetached(const Logger &logger, QString message, MakeTask makeTask)
+{
+    static_assert(std::is_invocable_v<MakeTask &>, "runDetached takes a callable that returns the task");
+    detail::runLogged(std::move(makeTask), logger, std::move(message));
+}
+
+} // namespace kestrine

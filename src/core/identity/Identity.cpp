@@ -1,8 +1,8 @@
 #include "core/identity/Identity.h"
 
-#include "core/startup/Logging.h"
+#include "core/identity/KeyProtector.h"
 #include "core/prefs/PersistenceService.h"
-#include "platform/keys/KeyProtector.h"
+#include "core/startup/Logging.h"
 
 #include <QCryptographicHash>
 #include <QStringList>

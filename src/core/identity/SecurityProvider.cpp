@@ -2,7 +2,7 @@
 
 #include "core/state/CoreProviders.h"
 #include "core/identity/Identity.h"
-#include "platform/keys/KeyProtector.h"
+#include "core/identity/KeyProtector.h"
 
 namespace kestrine {
 

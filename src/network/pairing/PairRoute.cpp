@@ -6,6 +6,7 @@
 #include "network/NetworkUiHooks.h"
 #include "network/protocol/PairedRecord.h"
 #include "network/pairing/PairingApproval.h"
+#include "network/pairing/PairingCandidate.h"
 #include "network/protocol/PeerRules.h"
 
 #include "core/state/CoreProviders.h"
@@ -13,7 +14,6 @@
 #include "core/startup/Logging.h"
 #include "core/startup/Platform.h"
 #include "core/state/Timings.h"
-#include "core/records/Uuid.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -23,24 +23,19 @@ namespace {
 
 const QString kBusy = QStringLiteral("Blocked by another session");
 
-// What the approval page offers to store: the asker as it introduced itself, with what the user
-// decided about it before (a re-pair keeps permissions and the edited name, not the old ids).
+// What the approval page offers to store: the asker as it introduced itself.
 FavoriteDevice pairCandidate(const PairDto &body, const QString &ip, std::int64_t serverPort,
                              const std::optional<FavoriteDevice> &existing)
 {
-    FavoriteDevice candidate;
-    candidate.id = newTimeBasedId();
-    candidate.fingerprint = body.info.fingerprint;
-    candidate.ip = ip;
-    candidate.port = acceptedPeerPort(body.info.port, serverPort);
-    candidate.alias = body.info.alias;
-    candidate.deviceType = body.info.deviceType.value_or(DeviceType::unknown);
-    candidate.deviceModel = body.info.deviceModel;
-    candidate.pairId = body.pairId;
-    candidate.allowCapture = existing ? existing->allowCapture : true;
-    candidate.hideDevice = existing ? existing->hideDevice : false;
-    candidate.editedAlias = existing ? existing->editedAlias : std::nullopt;
-    return candidate;
+    FavoriteDevice introduced;
+    introduced.fingerprint = body.info.fingerprint;
+    introduced.ip = ip;
+    introduced.port = acceptedPeerPort(body.info.port, serverPort);
+    introduced.alias = body.info.alias;
+    introduced.deviceType = body.info.deviceType.value_or(DeviceType::unknown);
+    introduced.deviceModel = body.info.deviceModel;
+    introduced.pairId = body.pairId;
+    return pairingCandidate(std::move(introduced), existing);
 }
 
 // The first answer on the channel. The asker leaving, the server stopping (which drops the

@@ -1,4 +1,5 @@
 #include "network/pairing/PairingRequests.h"
+#include "network/pairing/PairingCandidate.h"
 
 #include "network/protocol/ApiRoutes.h"
 #include "network/discovery/NearbyDevicesLink.h"
@@ -16,7 +17,6 @@
 #include "core/records/Codecs.h"
 #include "core/devices/FavoritesStore.h"
 #include "core/startup/LogText.h"
-#include "core/records/Uuid.h"
 
 namespace kestrine {
 
@@ -37,22 +37,18 @@ RegisterDto pairingInfo(Container &ref)
                        context.platformInfo.monitorCount};
 }
 
-// What the user decided about this device before survives a new pairing; the ids do not.
-FavoriteDevice pairingCandidate(Container &ref, const Device &device)
+// The device as the asking side knows it; a device paired before keeps the alias stored for it.
+FavoriteDevice requestCandidate(Container &ref, const Device &device)
 {
     const std::optional<FavoriteDevice> existing = findRecordByFingerprint(ref, device.fingerprint);
-    FavoriteDevice candidate;
-    candidate.id = newTimeBasedId();
-    candidate.fingerprint = device.fingerprint;
-    candidate.ip = device.ip;
-    candidate.port = device.port;
-    candidate.deviceType = device.deviceType;
-    candidate.deviceModel = device.deviceModel;
-    candidate.alias = existing ? existing->alias : device.alias;
-    candidate.editedAlias = existing ? existing->editedAlias : std::nullopt;
-    candidate.allowCapture = existing ? existing->allowCapture : true;
-    candidate.hideDevice = existing ? existing->hideDevice : false;
-    return candidate;
+    FavoriteDevice introduced;
+    introduced.fingerprint = device.fingerprint;
+    introduced.ip = device.ip;
+    introduced.port = device.port;
+    introduced.deviceType = device.deviceType;
+    introduced.deviceModel = device.deviceModel;
+    introduced.alias = existing ? existing->alias : device.alias;
+    return pairingCandidate(std::move(introduced), existing);
 }
 
 // What the user is told about a failed pairing request; none when nothing is to be shown.
@@ -96,7 +92,7 @@ QCoro::Task<> sendPairRequest(Container &ref, Device device, bool confirmFirst)
             if (co_await std::move(sheet) != std::optional<bool>(true))
                 co_return;
         }
-        FavoriteDevice candidate = pairingCandidate(ref, device);
+        FavoriteDevice candidate = requestCandidate(ref, device);
         name = candidate.displayName();
         const PairDto request{pairingInfo(ref), candidate.id};
         writeNetworkLog(ref, QStringLiteral("[TCP] Sending /PAIR to %1, %2").arg(logAlias, device.ip));

@@ -369,10 +369,11 @@ private slots:
         QCOMPARE(favorites().size(), 1);
     }
 
-    void rePairKeepsTheUsersChoices()
+    // Which choices carry over is the candidate's table (tst_pairing_candidate); here the route
+    // finds the earlier record, and takes the asker's introduction without port or type.
+    void rePairIntroducesTheAskerAnew()
     {
-        const FavoriteDevice before = storedRecord(m_peer.fingerprint, QStringLiteral("old pair"));
-        store(before);
+        store(storedRecord(m_peer.fingerprint, QStringLiteral("old pair")));
         QByteArray body = pairBody(m_peer.fingerprint);
         body.replace(R"("port":5123)", R"("port":0)");
         body.replace(R"("deviceType":"linux",)", "");
@@ -381,12 +382,8 @@ private slots:
         QCOMPARE(response->status, 200);
         QCOMPARE(favorites().size(), 1);
         const FavoriteDevice &stored = favorites().front();
-        QVERIFY(stored.id != before.id);
-        QCOMPARE(stored.pairId.value_or(QString()), QStringLiteral("0123456789abcdef0123456789abcdef"));
-        QCOMPARE(stored.allowCapture, false);
-        QCOMPARE(stored.hideDevice, true);
         QCOMPARE(stored.editedAlias.value_or(QString()), QStringLiteral("My desk"));
-        QVERIFY(!stored.monitor);
+        QCOMPARE(stored.pairId.value_or(QString()), QStringLiteral("0123456789abcdef0123456789abcdef"));
         QCOMPARE(stored.alias, QStringLiteral("Peer <b>one</b>"));
         QCOMPARE(stored.deviceType, DeviceType::unknown);
         QCOMPARE(stored.port, std::int64_t(port())); // a port no request could reach: the server's

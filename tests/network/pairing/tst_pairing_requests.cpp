@@ -297,24 +297,19 @@ private slots:
         QCOMPARE(m_hooks->snackbars.size(), std::size_t(mounted ? 2 : 0));
     }
 
-    void rePairKeepsNamePermissionsAndTakesNewIds()
+    // Which choices carry over is the candidate's table (tst_pairing_candidate); here the request
+    // finds the earlier record, keeps the alias stored for it and stores the peer's pair id.
+    void rePairKeepsTheStoredNameAndTakesThePeersPairId()
     {
-        FavoriteDevice before = pairedRecord(QStringLiteral("old"));
-        before.allowCapture = false;
-        before.hideDevice = true;
-        before.monitor = 2;
+        const FavoriteDevice before = pairedRecord(QStringLiteral("old"));
         store(before);
         m_peerServer->respond = [&](const SeenRequest &) { return httpAnswer(200, pairAnswer(kPeerPairId)); };
         runTask(sendPairRequest(container(), m_device, false));
         QCOMPARE(favorites().size(), 1);
         const FavoriteDevice &after = favorites().front();
-        QVERIFY(after.id != before.id);
         QCOMPARE(after.pairId.value_or(QString()), kPeerPairId);
         QCOMPARE(after.editedAlias, before.editedAlias);
         QCOMPARE(after.alias, before.alias);
-        QCOMPARE(after.allowCapture, false);
-        QCOMPARE(after.hideDevice, true);
-        QVERIFY(!after.monitor);
         QCOMPARE(m_hooks->snackbars.back().text, texts()->messages().pairedWith(QStringLiteral("Desk <i>two</i>")));
     }
 

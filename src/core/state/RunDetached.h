@@ -12,6 +12,13 @@
 
 namespace kestrine {
 
+// How to await a call (g++ 12; tests/core/state/tst_co_await_temporaries.cpp shows why): await it
+// directly, `co_await f(QString(...))` included, but build no aggregate (a struct without
+// constructors, written `T{...}`, `T(...)` or `{...}`) inside the co_await expression: g++ 12
+// destroys its members twice. Build it in a named local first. A task kept in a variable before
+// it is awaited holds its arguments only by value: the temporaries of the statement that made it
+// are gone when it resumes.
+
 namespace detail {
 
 // The callable lives in this frame until its task ends, so a lambda's captures (and a coroutine

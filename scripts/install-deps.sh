@@ -18,6 +18,8 @@ packages=(
   fonts-noto-core fonts-noto-cjk
   # tests: display, namespaces, session bus, identity checks, a private Secret Service
   xvfb xauth iproute2 dbus openssl gnome-keyring
+  # display tests: the accessibility tree read from Debian's python3, input through XTest
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xdotool
 )
 
 if [ "${1:-}" = "--bench" ]; then

@@ -1,0 +1,115 @@
+// Small helpers the display tests run on a test's own X display, each in a process of its own:
+//   display_tool grab <out.png>             writes the whole first X screen to a PNG
+//   display_tool drag <x> <y> <file>...     shows a source window at x,y; a press on it drags the files
+//   display_tool window <file.qml>          shows a QML window (the harness's own test window)
+// The grab and the drag source stay out of the accessibility tree, so the tree is the program's alone.
+
+#include <QDrag>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+int grab(const QString &out)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        std::fprintf(stderr, "no screen\n");
+        return 1;
+    }
+    if (!screen->grabWindow(0).save(out, "PNG")) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(out));
+        return 1;
+    }
+    return 0;
+}
+
+// Starts a drag of its files when pressed and prints the action the target accepted ("copy",
+// "move", "link" or "ignore") once the drag is over.
+class DragSource : public QRasterWindow {
+public:
+    explicit DragSource(QList<QUrl> urls) : m_urls(std::move(urls)) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(QPoint(), size()), QColor(0x30, 0x60, 0x90));
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(QPoint(), size()), Qt::AlignCenter, QStringLiteral("%1 files").arg(m_urls.size()));
+    }
+
+    void mousePressEvent(QMouseEvent *) override
+    {
+        auto *drag = new QDrag(this);
+        auto *mime = new QMimeData;
+        mime->setUrls(m_urls);
+        drag->setMimeData(mime);
+        const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+        const char *name = action == Qt::CopyAction   ? "copy"
+                           : action == Qt::MoveAction ? "move"
+                           : action == Qt::LinkAction ? "link"
+                                                      : "ignore";
+        std::printf("dropped %s\n", name);
+        std::fflush(stdout);
+        // The target fetches the data only after the drop, from this process: stay a while.
+        QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(0); });
+    }
+
+private:
+    QList<QUrl> m_urls;
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: display_tool grab <out.png> | drag <x> <y> <file>... | window <file.qml>\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Only the harness's own window joins the accessibility tree; the helpers stay out of it.
+    if (argc < 2 || qstrcmp(argv[1], "window") != 0)
+        qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    QGuiApplication app(argc, argv);
+    const QStringList args = QGuiApplication::arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString command = args.first();
+
+    if (command == QLatin1String("grab") && args.size() == 2)
+        return grab(args[1]);
+
+    if (command == QLatin1String("drag") && args.size() >= 4) {
+        QList<QUrl> urls;
+        for (const QString &file : args.mid(3))
+            urls.append(QUrl::fromLocalFile(file));
+        DragSource source(urls);
+        source.setGeometry(args[1].toInt(), args[2].toInt(), 160, 120);
+        source.setTitle(QStringLiteral("drag source"));
+        source.show();
+        std::printf("shown\n");
+        std::fflush(stdout);
+        return app.exec();
+    }
+
+    if (command == QLatin1String("window") && args.size() == 2) {
+        QQmlApplicationEngine engine;
+        engine.load(QUrl::fromLocalFile(args[1]));
+        if (engine.rootObjects().isEmpty())
+            return 1;
+        return app.exec();
+    }
+    return usage();
+}

@@ -142,11 +142,10 @@ void ApplicationShell::watchFirstFrame()
         QTimer::singleShot(0, this, runJob);
         return;
     }
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection, runJob] {
-        disconnect(*connection);
-        runJob();
-    });
+    // frameSwapped comes from the render thread, queued: several frames may be queued before the
+    // first one is handled here, so a disconnect in the slot comes too late. A single-shot
+    // connection is broken when the signal is emitted, so only the first frame is ever queued.
+    connect(m_window, &QQuickWindow::frameSwapped, this, runJob, Qt::SingleShotConnection);
 }
 
 } // namespace kestrine

@@ -16,8 +16,9 @@ packages=(
   qml6-module-qtquick-dialogs qml6-module-qttest
   # run time: fonts for Arabic and CJK texts
   fonts-noto-core fonts-noto-cjk
-  # tests: display, namespaces, session bus, identity checks, a private Secret Service
-  xvfb xauth iproute2 dbus openssl gnome-keyring
+  # tests: display, namespaces, session bus, identity checks, a private Secret Service, and a fake
+  # one that misbehaves (tests/support/fake-secret-service.py, Debian's python3 with dbus and GLib)
+  xvfb xauth iproute2 dbus openssl gnome-keyring python3-dbus python3-gi
   # display tests: the accessibility tree read from Debian's python3, input through XTest
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xdotool
 )

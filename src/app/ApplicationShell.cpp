@@ -13,6 +13,7 @@
 #include "i18n/StartupLocale.h"
 #include "i18n/TranslationProvider.h"
 #include "platform/keys/KeyProtector.h"
+#include "platform/keys/SecretServiceKeyProtector.h"
 #include "platform/capture/LinuxCaptureChannel.h"
 #include "platform/system/PlatformInfo.h"
 
@@ -27,6 +28,7 @@ namespace kestrine {
 
 ApplicationShell::ApplicationShell(QStringList args, QObject *parent)
     : QObject(parent), m_args(std::move(args)), m_localeSettings(std::make_shared<LocaleSettings>()),
+      m_secretService(std::make_unique<SecretServiceKeyLookup>()),
       m_captureChannel(std::make_shared<LinuxCaptureChannel>())
 {
 }
@@ -70,14 +72,15 @@ QString ApplicationShell::appDataPath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-PersistenceHooks ApplicationShell::persistenceHooks()
+QCoro::Task<PersistenceHooks> ApplicationShell::persistenceHooks()
 {
     PersistenceHooks hooks;
     installLocaleHooks(hooks, *m_localeSettings);
-    hooks.keyProtector = chooseKeyProtector(appDataPath());
+    auto choose = chooseKeyProtector(appDataPath(), secretServiceChoice(*m_secretService));
+    hooks.keyProtector = co_await std::move(choose);
     m_keyProtector = hooks.keyProtector;
     hooks.ensureIdentity = [protector = hooks.keyProtector](PersistenceService &p) { ensureIdentity(p, *protector); };
-    return hooks;
+    co_return hooks;
 }
 
 QCoro::Task<> ApplicationShell::loadStartupLocales()

@@ -15,6 +15,7 @@ namespace kestrine {
 class KeyProtector;
 class LinuxCaptureChannel;
 class LocaleSettings;
+class SecretServiceKeyLookup;
 
 // Owns the window and the state container, and supplies start-up with what it needs of the
 // desktop. main() only constructs it and runs the event loop.
@@ -29,7 +30,7 @@ public:
     void start();
 
     QString appDataPath() override;
-    PersistenceHooks persistenceHooks() override;
+    QCoro::Task<PersistenceHooks> persistenceHooks() override;
     QCoro::Task<> loadStartupLocales() override;
     QCoro::Task<bool> askRunningInstanceToShow(const PersistenceService &persistence) override;
     QCoro::Task<> initTray() override;
@@ -50,6 +51,9 @@ private:
     // before the engine, which still evaluates bindings into it while it is torn down.
     std::shared_ptr<LocaleSettings> m_localeSettings;
     std::shared_ptr<KeyProtector> m_keyProtector;
+    // Asked for the key store at start-up; destroyed with the shell, which cancels a request that
+    // still waits (the program may be told to quit during that wait).
+    std::unique_ptr<SecretServiceKeyLookup> m_secretService;
     // Grabs for the remote capture job; centres the window it is given.
     std::shared_ptr<LinuxCaptureChannel> m_captureChannel;
     QQmlApplicationEngine m_engine;

@@ -27,7 +27,7 @@ QCoro::Task<std::unique_ptr<Container>> runStartupSequence(QStringList args, Sta
     logging::setRootLevel(logging::levelFromArgs(args));
     // The FileDto codec is bound at compile time (RecordCodec<FileDto>), so nothing is registered here.
 
-    const PersistenceHooks hooks = services.persistenceHooks();
+    const PersistenceHooks hooks = co_await services.persistenceHooks();
     std::shared_ptr<PersistenceService> persistence = initPersistence(services.appDataPath(), hooks);
 
     co_await services.loadStartupLocales();

@@ -20,7 +20,8 @@ class StartupServices {
 public:
     virtual ~StartupServices() = default;
     virtual QString appDataPath() = 0;
-    virtual PersistenceHooks persistenceHooks() = 0;
+    // May wait (bounded) for the user's key store before it answers.
+    virtual QCoro::Task<PersistenceHooks> persistenceHooks() = 0;
     // Loads the texts of every locale except en and de, one after the other.
     virtual QCoro::Task<> loadStartupLocales() = 0;
     // Asks an instance that already runs to show itself; true when it accepted.

@@ -157,26 +157,26 @@ QString wrappingKeyFilePath(const QString &appDataPath)
     return QDir(appDataPath).filePath(QStringLiteral("identity-wrapping.key"));
 }
 
-KeyProtectorChoice defaultKeyProtectorChoice()
+KeyProtectorChoice secretServiceChoice(SecretServiceKeyLookup &lookup)
 {
-    return KeyProtectorChoice{[]() -> std::shared_ptr<KeyProtector> {
-        QString reason;
-        auto protector = trySecretServiceKeyProtector(&reason);
-        if (!protector)
-            loggers::init.fine(QStringLiteral("No Secret Service: %1").arg(reason));
-        return protector;
+    return KeyProtectorChoice{[&lookup]() -> QCoro::Task<std::shared_ptr<KeyProtector>> {
+        const SecretServiceAnswer answer = co_await lookup.find();
+        if (!answer.protector)
+            loggers::init.fine(QStringLiteral("No Secret Service: %1").arg(answer.reason));
+        co_return answer.protector;
     }};
 }
 
-std::shared_ptr<KeyProtector> chooseKeyProtector(const QString &appDataPath, const KeyProtectorChoice &choice)
+QCoro::Task<std::shared_ptr<KeyProtector>> chooseKeyProtector(QString appDataPath, KeyProtectorChoice choice)
 {
     if (choice.trySecretService) {
-        if (auto protector = choice.trySecretService()) {
+        auto ask = choice.trySecretService();
+        if (auto protector = co_await std::move(ask)) {
             loggers::init.fine(QStringLiteral("The private key is protected through the %1").arg(protector->name()));
-            return protector;
+            co_return protector;
         }
     }
-    return std::make_shared<FileKeyProtector>(wrappingKeyFilePath(appDataPath));
+    co_return std::make_shared<FileKeyProtector>(wrappingKeyFilePath(appDataPath));
 }
 
 } // namespace kestrine

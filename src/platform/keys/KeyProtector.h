@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 
@@ -43,18 +45,20 @@ QByteArray randomWrappingKey();
 // The file beside the preferences that holds the fallback wrapping key.
 QString wrappingKeyFilePath(const QString &appDataPath);
 
+class SecretServiceKeyLookup;
+
 // How the protector is chosen at start-up; tests replace the Secret Service probe.
 struct KeyProtectorChoice {
-    // Returns the Secret Service protector, or null when no Secret Service answers (or it fails).
-    std::function<std::shared_ptr<KeyProtector>()> trySecretService;
+    // The Secret Service protector, or null when no Secret Service answers in time (or it fails).
+    std::function<QCoro::Task<std::shared_ptr<KeyProtector>>()> trySecretService;
 };
 
-// The real probe: the Secret Service on the session bus through libsecret.
-KeyProtectorChoice defaultKeyProtectorChoice();
+// The real probe: the Secret Service on the session bus through `lookup`, which must outlive the
+// choice (destroying it cancels a request still waiting).
+KeyProtectorChoice secretServiceChoice(SecretServiceKeyLookup &lookup);
 
 // The Secret Service when one answers, else the 0600 wrapping-key file beside the preferences
 // (logged once at WARNING as file-permission protection only).
-std::shared_ptr<KeyProtector> chooseKeyProtector(const QString &appDataPath,
-                                                 const KeyProtectorChoice &choice = defaultKeyProtectorChoice());
+QCoro::Task<std::shared_ptr<KeyProtector>> chooseKeyProtector(QString appDataPath, KeyProtectorChoice choice);
 
 } // namespace kestrine

@@ -5,18 +5,25 @@
 #include "platform/keys/SecretServiceKeyProtector.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QString>
+
+#include <qcoro/qcorosignal.h>
 
 #include <openssl/crypto.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <thread>
 
 namespace kestrine {
 
 namespace {
 
 constexpr int kBusCallTimeoutMs = 3000;
+constexpr qsizetype kWrappingKeyBytes = 32;
 const char *const kSecretsBusName = "org.freedesktop.secrets";
+const QString kProtectorName = QStringLiteral("Secret Service");
 
 const SecretSchema *schema()
 {
@@ -30,13 +37,24 @@ const SecretSchema *schema()
 
 struct ErrorHolder {
     GError *error = nullptr;
-    ~ErrorHolder()
-    {
-        if (error)
-            g_error_free(error);
-    }
+    ~ErrorHolder() { g_clear_error(&error); }
     QString message() const { return error ? QString::fromUtf8(error->message) : QString(); }
 };
+
+struct ObjectList {
+    GList *list = nullptr;
+    ~ObjectList() { g_list_free_full(list, g_object_unref); }
+};
+
+SecretServiceAnswer unavailable(const QString &reason) { return SecretServiceAnswer{nullptr, reason}; }
+
+// Takes the key into a protector and wipes the caller's copy.
+SecretServiceAnswer available(QByteArray &key)
+{
+    auto protector = std::make_shared<FixedKeyProtector>(key, kProtectorName);
+    OPENSSL_cleanse(key.data(), size_t(key.size()));
+    return SecretServiceAnswer{protector, QString()};
+}
 
 // Whether a session bus is configured: GIO would otherwise try to autolaunch one.
 bool sessionBusConfigured()
@@ -48,10 +66,10 @@ bool sessionBusConfigured()
 }
 
 // Whether org.freedesktop.secrets has an owner or can be activated on the bus.
-bool secretServiceOnBus(QString *reason)
+bool secretServiceOnBus(GCancellable *cancellable, QString *reason)
 {
     ErrorHolder error;
-    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error.error);
+    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, &error.error);
     if (!bus) {
         *reason = QStringLiteral("no session bus: %1").arg(error.message());
         return false;
@@ -60,7 +78,7 @@ bool secretServiceOnBus(QString *reason)
     GVariant *owned = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", "NameHasOwner",
                                                   g_variant_new("(s)", kSecretsBusName), G_VARIANT_TYPE("(b)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, &error.error);
+                                                  G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, cancellable, &error.error);
     if (owned) {
         gboolean has = FALSE;
         g_variant_get(owned, "(b)", &has);
@@ -72,7 +90,7 @@ bool secretServiceOnBus(QString *reason)
         GVariant *names = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                       "org.freedesktop.DBus", "ListActivatableNames", nullptr,
                                                       G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE,
-                                                      kBusCallTimeoutMs, nullptr, &error.error);
+                                                      kBusCallTimeoutMs, cancellable, &error.error);
         if (names) {
             GVariantIter *iter = nullptr;
             const gchar *name = nullptr;
@@ -89,68 +107,114 @@ bool secretServiceOnBus(QString *reason)
     return found;
 }
 
-QByteArray decodeStoredKey(const gchar *text)
+// The 32-byte wrapping key of an item's secret, or empty when the secret is not one.
+QByteArray decodeWrappingKey(SecretValue *value)
 {
-    auto decoded = QByteArray::fromBase64Encoding(QByteArray(text), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() != 32)
+    gsize length = 0;
+    const gchar *text = secret_value_get(value, &length);
+    auto decoded = QByteArray::fromBase64Encoding(QByteArray(text, qsizetype(length)),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != kWrappingKeyBytes)
         return {};
     return decoded.decoded;
 }
 
-} // namespace
-
-std::shared_ptr<KeyProtector> trySecretServiceKeyProtector(QString *reasonOut)
+// The whole exchange with the keyring; blocks, so it runs on a worker thread.
+SecretServiceAnswer askKeyring(GCancellable *cancellable)
 {
+    if (!sessionBusConfigured())
+        return unavailable(QStringLiteral("no session bus is configured"));
     QString reason;
+    if (!secretServiceOnBus(cancellable, &reason))
+        return unavailable(reason);
+
     // The wrapping key is kept in memory: libsecret's bus connection is not needed afterwards.
     struct Disconnect {
-        bool used = false;
-        ~Disconnect()
-        {
-            if (used)
-                secret_service_disconnect();
-        }
+        ~Disconnect() { secret_service_disconnect(); }
     } disconnect;
-    const auto give = [&](const QString &why) -> std::shared_ptr<KeyProtector> {
-        if (reasonOut)
-            *reasonOut = why;
-        return nullptr;
-    };
-    if (!sessionBusConfigured())
-        return give(QStringLiteral("no session bus is configured"));
-    if (!secretServiceOnBus(&reason))
-        return give(reason);
 
-    disconnect.used = true;
+    // Every item of ours, locked ones included (unlocking them may prompt the user).
     ErrorHolder error;
-    gchar *stored = secret_password_lookup_sync(schema(), nullptr, &error.error, kSecretPurposeAttribute,
-                                                kSecretPurposeValue, nullptr);
+    ObjectList items{secret_password_search_sync(
+        schema(), SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
+        cancellable, &error.error, kSecretPurposeAttribute, kSecretPurposeValue, nullptr)};
     if (error.error)
-        return give(QStringLiteral("the Secret Service refused the lookup: %1").arg(error.message()));
-    if (stored) {
-        QByteArray key = decodeStoredKey(stored);
-        secret_password_free(stored); // wipes
-        if (!key.isEmpty()) {
-            auto protector = std::make_shared<FixedKeyProtector>(key, QStringLiteral("Secret Service"));
-            OPENSSL_cleanse(key.data(), size_t(key.size()));
-            return protector;
+        return unavailable(QStringLiteral("the Secret Service refused the lookup: %1").arg(error.message()));
+    bool lockedItem = false;
+    for (GList *entry = items.list; entry; entry = entry->next) {
+        ErrorHolder itemError;
+        SecretValue *value =
+            secret_retrievable_retrieve_secret_sync(SECRET_RETRIEVABLE(entry->data), cancellable, &itemError.error);
+        if (!value) {
+            lockedItem = true;
+            continue;
         }
+        QByteArray key = decodeWrappingKey(value);
+        secret_value_unref(value); // wipes
+        if (!key.isEmpty())
+            return available(key);
         // A damaged item: replaced below (blobs made with it can no longer be unprotected).
     }
+    if (g_cancellable_is_cancelled(cancellable))
+        return unavailable(QStringLiteral("the request was cancelled"));
+    if (lockedItem)
+        return unavailable(QStringLiteral("the keyring that holds the wrapping key stays locked"));
 
     QByteArray key = randomWrappingKey();
     QByteArray text = key.toBase64();
     const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Kestrine identity key protection",
-                                                   text.constData(), nullptr, &error.error, kSecretPurposeAttribute,
-                                                   kSecretPurposeValue, nullptr);
+                                                   text.constData(), cancellable, &error.error,
+                                                   kSecretPurposeAttribute, kSecretPurposeValue, nullptr);
     OPENSSL_cleanse(text.data(), size_t(text.size()));
     if (!ok) {
         OPENSSL_cleanse(key.data(), size_t(key.size()));
-        return give(QStringLiteral("the Secret Service refused to store the wrapping key: %1").arg(error.message()));
+        return unavailable(
+            QStringLiteral("the Secret Service refused to store the wrapping key: %1").arg(error.message()));
     }
-    auto protector = std::make_shared<FixedKeyProtector>(key, QStringLiteral("Secret Service"));
-    OPENSSL_cleanse(key.data(), size_t(key.size()));
-    return protector;
+    return available(key);
+}
+
+} // namespace
+
+// Shared by the waiting caller and the worker: whichever ends last frees it.
+struct SecretServiceKeyLookup::Request {
+    GCancellable *cancellable = g_cancellable_new();
+    QPromise<SecretServiceAnswer> promise;
+    ~Request() { g_object_unref(cancellable); }
+};
+
+SecretServiceKeyLookup::SecretServiceKeyLookup(std::chrono::milliseconds bound) : m_bound(bound) {}
+
+SecretServiceKeyLookup::~SecretServiceKeyLookup()
+{
+    for (const auto &weak : m_requests)
+        if (const auto request = weak.lock())
+            g_cancellable_cancel(request->cancellable);
+}
+
+QCoro::Task<SecretServiceAnswer> SecretServiceKeyLookup::find()
+{
+    auto request = std::make_shared<Request>();
+    std::erase_if(m_requests, [](const auto &weak) { return weak.expired(); });
+    m_requests.push_back(request);
+
+    const QFuture<SecretServiceAnswer> future = request->promise.future();
+    QFutureWatcher<SecretServiceAnswer> watcher;
+    watcher.setFuture(future);
+    request->promise.start();
+    std::thread([request] {
+        SecretServiceAnswer answer = askKeyring(request->cancellable);
+        request->promise.addResult(std::move(answer));
+        request->promise.finish();
+    }).detach();
+
+    auto finished = qCoro(&watcher, &QFutureWatcherBase::finished, m_bound);
+    co_await std::move(finished);
+    if (future.isFinished() && future.resultCount() > 0)
+        co_return future.result();
+    g_cancellable_cancel(request->cancellable);
+    co_return unavailable(QStringLiteral("the Secret Service did not answer within %1 s")
+                              .arg(double(m_bound.count()) / 1000.0));
 }
 
 } // namespace kestrine

@@ -77,7 +77,7 @@ class FakeServices : public StartupServices {
 public:
     FakeServices(QString path, PersistenceHooks hooks) : m_path(std::move(path)), m_hooks(std::move(hooks)) {}
     QString appDataPath() override { return m_path; }
-    PersistenceHooks persistenceHooks() override { return m_hooks; }
+    QCoro::Task<PersistenceHooks> persistenceHooks() override { co_return m_hooks; }
     QCoro::Task<> loadStartupLocales() override { co_return; }
     QCoro::Task<bool> askRunningInstanceToShow(const PersistenceService &) override { co_return false; }
     QCoro::Task<> initTray() override { co_return; }

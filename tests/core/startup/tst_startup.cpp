@@ -26,12 +26,12 @@ public:
     std::int64_t cacheBytes = 0;
 
     QString appDataPath() override { return m_dataPath; }
-    PersistenceHooks persistenceHooks() override
+    QCoro::Task<PersistenceHooks> persistenceHooks() override
     {
         PersistenceHooks hooks;
         hooks.setLocaleRaw = [this](const QString &) { calls << QStringLiteral("locale"); };
         hooks.useDeviceLocale = [this] { calls << QStringLiteral("locale"); };
-        return hooks;
+        co_return hooks;
     }
     QCoro::Task<> loadStartupLocales() override
     {

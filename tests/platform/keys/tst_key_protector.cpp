@@ -155,10 +155,11 @@ private slots:
     {
         QTemporaryDir dir;
         int probes = 0;
-        auto chosen = chooseKeyProtector(dir.path(), KeyProtectorChoice{[&] {
-                                             ++probes;
-                                             return std::shared_ptr<KeyProtector>();
-                                         }});
+        auto chosen = QCoro::waitFor(chooseKeyProtector(
+            dir.path(), KeyProtectorChoice{[&]() -> QCoro::Task<std::shared_ptr<KeyProtector>> {
+                ++probes;
+                co_return std::shared_ptr<KeyProtector>();
+            }}));
         QCOMPARE(probes, 1);
         auto *file = dynamic_cast<FileKeyProtector *>(chosen.get());
         QVERIFY(file);
@@ -170,7 +171,10 @@ private slots:
     {
         QTemporaryDir dir;
         auto fake = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("Secret Service"));
-        auto chosen = chooseKeyProtector(dir.path(), KeyProtectorChoice{[&] { return std::shared_ptr<KeyProtector>(fake); }});
+        auto chosen = QCoro::waitFor(chooseKeyProtector(
+            dir.path(), KeyProtectorChoice{[&]() -> QCoro::Task<std::shared_ptr<KeyProtector>> {
+                co_return std::shared_ptr<KeyProtector>(fake);
+            }}));
         QCOMPARE(chosen.get(), fake.get());
         QVERIFY(!QFile::exists(wrappingKeyFilePath(dir.path())));
     }
@@ -183,9 +187,10 @@ private slots:
         const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        QString reason;
-        QVERIFY(!trySecretServiceKeyProtector(&reason));
-        QCOMPARE(reason, QStringLiteral("no session bus is configured"));
+        SecretServiceKeyLookup lookup;
+        const SecretServiceAnswer answer = QCoro::waitFor(lookup.find());
+        QVERIFY(!answer.protector);
+        QCOMPARE(answer.reason, QStringLiteral("no session bus is configured"));
         qputenv("DBUS_SESSION_BUS_ADDRESS", oldAddress);
         qputenv("XDG_RUNTIME_DIR", oldRuntime);
         if (oldAddress.isNull())
@@ -223,15 +228,15 @@ private slots:
         QVERIFY2(address.startsWith("unix:"), address.constData());
         const QByteArray oldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.trimmed());
-        QString reason;
-        const auto protector = trySecretServiceKeyProtector(&reason);
+        SecretServiceKeyLookup lookup;
+        const SecretServiceAnswer answer = QCoro::waitFor(lookup.find());
         qputenv("DBUS_SESSION_BUS_ADDRESS", oldAddress);
         if (oldAddress.isNull())
             qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         bus.terminate();
         bus.waitForFinished(5000);
-        QVERIFY(!protector);
-        QCOMPARE(reason, QStringLiteral("nothing provides org.freedesktop.secrets on the session bus"));
+        QVERIFY(!answer.protector);
+        QCOMPARE(answer.reason, QStringLiteral("nothing provides org.freedesktop.secrets on the session bus"));
     }
 };
 

@@ -24,22 +24,22 @@ private slots:
     void wrappingKeyLivesInTheKeyring()
     {
         const QString body = sharedIdentity().privateKey;
-        QString reason;
-        auto first = trySecretServiceKeyProtector(&reason);
-        QVERIFY2(first, qPrintable(reason));
-        QCOMPARE(first->name(), QStringLiteral("Secret Service"));
-        const QString stored = first->protect(body);
+        SecretServiceKeyLookup lookup;
+        const SecretServiceAnswer first = QCoro::waitFor(lookup.find());
+        QVERIFY2(first.protector, qPrintable(first.reason));
+        QCOMPARE(first.protector->name(), QStringLiteral("Secret Service"));
+        const QString stored = first.protector->protect(body);
         QVERIFY(stored.startsWith(QLatin1String("k1:")));
 
         // The next start finds the same wrapping key in the keyring.
-        auto second = trySecretServiceKeyProtector(&reason);
-        QVERIFY2(second, qPrintable(reason));
-        QCOMPARE(second->unprotect(stored), body);
+        const SecretServiceAnswer second = QCoro::waitFor(lookup.find());
+        QVERIFY2(second.protector, qPrintable(second.reason));
+        QCOMPARE(second.protector->unprotect(stored), body);
 
         // chooseKeyProtector takes it and writes no wrapping-key file.
         QTemporaryDir dir;
         LogCapture logs;
-        auto chosen = chooseKeyProtector(dir.path());
+        auto chosen = QCoro::waitFor(chooseKeyProtector(dir.path(), secretServiceChoice(lookup)));
         QCOMPARE(chosen->name(), QStringLiteral("Secret Service"));
         QCOMPARE(chosen->unprotect(stored), body);
         QVERIFY(!QFile::exists(wrappingKeyFilePath(dir.path())));

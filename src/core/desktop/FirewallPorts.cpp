@@ -3,12 +3,10 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <optional>
 
 namespace kestrine {
 
-namespace {
-std::optional<int> portNumber(const QString &text)
+std::optional<int> portFromText(const QString &text)
 {
     // Decimal digits only: toInt alone would also take "+80" and " 80".
     const bool digitsOnly = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
@@ -20,14 +18,13 @@ std::optional<int> portNumber(const QString &text)
         return std::nullopt;
     return value;
 }
-} // namespace
 
 FirewallPorts firewallPorts(const QString &portText, const QString &multicastText)
 {
     FirewallPorts ports;
-    ports.tcp = portNumber(portText.trimmed()).value_or(static_cast<int>(kDefaultPort));
+    ports.tcp = portFromText(portText.trimmed()).value_or(static_cast<int>(kDefaultPort));
     const QStringList parts = multicastText.trimmed().split(QLatin1Char(':'));
-    ports.udp = parts.size() >= 2 ? portNumber(parts[1]).value_or(ports.tcp) : ports.tcp;
+    ports.udp = parts.size() >= 2 ? portFromText(parts[1]).value_or(ports.tcp) : ports.tcp;
     return ports;
 }
 

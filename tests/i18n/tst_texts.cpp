@@ -40,15 +40,15 @@ private slots:
 
 void TextsTest::treeHoldsEveryKeyOnce()
 {
-    QCOMPARE(kTextKeyCount, 186);
+    QCOMPARE(kTextKeyCount, 187);
     std::map<TextKind, int> kinds;
     QSet<QString> paths;
     for (const auto &info : kTextKeys) {
         ++kinds[info.kind];
         paths.insert(QString::fromLatin1(info.path));
     }
-    QCOMPARE(paths.size(), 186);
-    QCOMPARE(kinds[TextKind::plain], 161); // help.content, the one markdown text, is plain
+    QCOMPARE(paths.size(), 187);
+    QCOMPARE(kinds[TextKind::plain], 162); // help.content, the one markdown text, is plain
     QCOMPARE(kinds[TextKind::parameter], 19);
     QCOMPARE(kinds[TextKind::plural], 5);
     QCOMPARE(kinds[TextKind::list], 1);

@@ -221,13 +221,18 @@ class Copy:
 
     # --- the program ------------------------------------------------------------------------------
 
-    def start(self, *args, env=None, wait=True):
-        """Starts the program with `args` inside its namespace; waits for its window unless wait=False."""
+    def start(self, *args, env=None, wait=True, hold_port=None):
+        """Starts the program with `args` inside its namespace; waits for its window unless wait=False.
+        hold_port: a TCP port taken in the namespace before the program starts, until release_port()."""
         if self._socket is None:
             self._connect()
         self.runs += 1
         self.log_path = os.path.join(self.artefacts, f"program-{self.runs}.log")
         argv = self.wrapper + self.program + list(args)
+        if hold_port is not None:
+            self._release = os.path.join(self._dir, f"release-{self.runs}")
+            argv = self.wrapper + ["/usr/bin/python3", os.path.join(SUPPORT, "display", "hold_port.py"),
+                                   str(hold_port), self._release] + self.program + list(args)
         self.pid = self._call("start", 30, argv=argv, env=dict(env or {}), log=self.log_path)
         if wait:
             self.wait_window()
@@ -236,6 +241,10 @@ class Copy:
     def wait_window(self, timeout=START):
         """Waits until the program's window shows in the tree; gives it the X input focus."""
         return Node(self._call("wait_window", timeout, timeout=timeout))
+
+    def release_port(self):
+        """Frees the port that start(hold_port=...) took."""
+        open(self._release, "w").close()
 
     def wait_exit(self, timeout=WAIT):
         """The program's exit code, once it ended by itself."""
@@ -321,7 +330,8 @@ class Copy:
     # --- the tree ---------------------------------------------------------------------------------
     # A query: name (exact), name_re, role ("push button", "page tab", "check box", "dialog",
     # "label", "text", ...), states that must be set (["checked"]), within (the name of an
-    # ancestor, e.g. a dialog's title), interactive=True, showing (default True).
+    # ancestor, e.g. a dialog's title), in_popup (True: inside an open dialog, sheet, drawer or
+    # menu; False: outside them), interactive=True, showing (default True).
 
     @staticmethod
     def _query(name, role, **more):

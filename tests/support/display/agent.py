@@ -28,6 +28,8 @@ INTERACTIVE_ROLES = {
     "spin button", "list item", "link", "tree item", "button",
 }
 OPERATING_ACTIONS = {"Press", "Toggle", "Increase", "Decrease"}
+# An open dialog, sheet, drawer or menu: its contents are its descendants.
+POPUP_ROLES = {"dialog", "alert", "popup menu"}
 POLL = 0.1
 
 
@@ -183,21 +185,23 @@ class Agent:
                 best, best_area = wid, area
         return best
 
-    def _walk(self, node, depth, out, parent_path):
+    def _walk(self, node, depth, out, parent_path, parent_roles):
         try:
             info = node_info(node, depth)
             count = node.childCount
         except Exception:
             return  # a node that vanished while we read it
         info["path"] = parent_path + [info["name"]]
+        info["in_popup"] = bool(POPUP_ROLES.intersection(parent_roles))
         out.append((node, info))
+        roles = parent_roles + [info["role"]]
         for i in range(count):
             try:
                 child = node.getChildAtIndex(i)
             except Exception:
                 continue
             if child is not None:
-                self._walk(child, depth + 1, out, info["path"])
+                self._walk(child, depth + 1, out, info["path"], roles)
 
     def _nodes(self):
         self._require_running()
@@ -211,7 +215,7 @@ class Agent:
             except Exception:
                 continue
             if child is not None:
-                self._walk(child, 0, nodes, [])
+                self._walk(child, 0, nodes, [], [])
         return nodes
 
     @staticmethod
@@ -227,6 +231,8 @@ class Agent:
         if query.get("showing", True) and "showing" not in info["states"]:
             return False
         if query.get("within") is not None and query["within"] not in info["path"][:-1]:
+            return False
+        if query.get("in_popup") is not None and query["in_popup"] != info["in_popup"]:
             return False
         return all(state in info["states"] for state in query.get("states", []))
 

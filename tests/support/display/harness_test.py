@@ -40,6 +40,8 @@ def sample_window():
         app.wait_gone("Sample dialog", role="dialog")
         app.wait_for("Event: dialog rejected", role="label")
         app.press("Open dialog")
+        assert app.exists("Cancel", in_popup=True) and not app.exists("Say hello", in_popup=True)
+        assert app.exists("Say hello", in_popup=False)
         app.press("OK", within="Sample dialog")
         app.wait_for("Event: dialog accepted", role="label")
 

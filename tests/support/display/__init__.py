@@ -408,10 +408,11 @@ class Copy:
 
     # --- display ----------------------------------------------------------------------------------
 
-    def screenshot(self, label):
-        """Writes the whole X screen to <artefacts>/<copy>/<label>.png; returns the path."""
+    def screenshot(self, label, window_only=False):
+        """Writes the X screen (or only the program's window) to <artefacts>/<copy>/<label>.png;
+        returns the path."""
         path = os.path.join(self.artefacts, f"{label}.png")
-        return self._call("grab", 60, tool=self.tool, path=path)
+        return self._call("grab", 60, tool=self.tool, path=path, window_only=window_only)
 
     def drag_hover(self, files, onto=None):
         """Starts a drag of `files` from another process and holds it over the centre of the node

@@ -352,8 +352,15 @@ class Agent:
 
     # --- the display ---------------------------------------------------------------------------
 
-    def op_grab(self, tool, path):
-        run(tool, "grab", path, timeout=60)
+    def op_grab(self, tool, path, window_only):
+        area = []
+        if window_only:
+            self._require_running()
+            frame = self._frame(self._app())
+            if frame is None:
+                raise Failure("the program shows no window to grab")
+            area = [str(v) for v in node_info(frame)["extents"]]
+        run(tool, "grab", path, *area, timeout=60)
         return path
 
     def op_drag_hover(self, tool, files, x, y, timeout):

@@ -1,5 +1,5 @@
 // Small helpers the display tests run on a test's own X display, each in a process of its own:
-//   display_tool grab <out.png>             writes the whole first X screen to a PNG
+//   display_tool grab <out.png> [x y w h]   writes the first X screen (or that part of it) to a PNG
 //   display_tool drag <x> <y> <file>...     shows a source window at x,y; a press on it drags the files
 //   display_tool window <file.qml>          shows a QML window (the harness's own test window)
 // The grab and the drag source stay out of the accessibility tree, so the tree is the program's alone.
@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QRasterWindow>
 #include <QScreen>
@@ -19,14 +20,16 @@
 
 namespace {
 
-int grab(const QString &out)
+int grab(const QString &out, const QRect &area)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen) {
         std::fprintf(stderr, "no screen\n");
         return 1;
     }
-    if (!screen->grabWindow(0).save(out, "PNG")) {
+    const QPixmap shot = area.isValid() ? screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                        : screen->grabWindow(0);
+    if (!shot.save(out, "PNG")) {
         std::fprintf(stderr, "could not write %s\n", qPrintable(out));
         return 1;
     }
@@ -71,7 +74,7 @@ private:
 
 int usage()
 {
-    std::fprintf(stderr, "usage: display_tool grab <out.png> | drag <x> <y> <file>... | window <file.qml>\n");
+    std::fprintf(stderr, "usage: display_tool grab <out.png> [x y w h] | drag <x> <y> <file>... | window <file.qml>\n");
     return 2;
 }
 
@@ -89,7 +92,9 @@ int main(int argc, char *argv[])
     const QString command = args.first();
 
     if (command == QLatin1String("grab") && args.size() == 2)
-        return grab(args[1]);
+        return grab(args[1], QRect());
+    if (command == QLatin1String("grab") && args.size() == 6)
+        return grab(args[1], QRect(args[2].toInt(), args[3].toInt(), args[4].toInt(), args[5].toInt()));
 
     if (command == QLatin1String("drag") && args.size() >= 4) {
         QList<QUrl> urls;

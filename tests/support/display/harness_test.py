@@ -76,9 +76,10 @@ def sample_window():
             assert "2 nodes match" in str(error), error
 
         # The screen and a resize.
-        assert png_size(app.screenshot("sample-wide")) == (1920, 1080)
+        assert png_size(app.screenshot("sample-screen")) == (1920, 1080)
         app.resize(500, 400)
         assert app.wait_window().extents[2:] == [500, 400]
+        assert png_size(app.screenshot("sample-window", window_only=True)) == (500, 400)
 
         # A drag from another process: hovering shows, the drop reaches the window, hovering ends.
         with tempfile.TemporaryDirectory() as folder:

@@ -68,6 +68,9 @@ public:
     }
 
     Responder respond;
+    // The next request that arrives on a connection which already served one finds the
+    // connection closed under it, unread: an idle bound that fired as the request came in.
+    bool closeNextKeptAliveRequest = false;
     QList<SeenRequest> requests;
     int connections = 0;
     qint64 bytesReceived = 0;
@@ -79,6 +82,7 @@ private:
         QByteArray buffer;
         std::optional<SeenRequest> request;
         qint64 length = 0;
+        int served = 0;
     };
 
     void take()
@@ -96,6 +100,11 @@ private:
 
     void read(QSslSocket *socket, Pending &pending)
     {
+        if (closeNextKeptAliveRequest && pending.served > 0 && socket->bytesAvailable() > 0) {
+            closeNextKeptAliveRequest = false;
+            socket->disconnectFromHost();
+            return;
+        }
         const QByteArray bytes = socket->readAll();
         bytesReceived += bytes.size();
         pending.buffer += bytes;
@@ -128,6 +137,7 @@ private:
             requests.append(*pending.request);
             const QByteArray answer = respond(*pending.request);
             pending.request.reset();
+            ++pending.served;
             if (!answer.isEmpty())
                 socket->write(answer);
         }

@@ -315,6 +315,12 @@ PeerHttpClient::PeerHttpClient(const StoredSecurityContext &identity, PeerClient
     m_manager.setAutoDeleteReplies(false);
 }
 
+namespace {
+// Kept-alive connections are given up well before a peer's server closes them as idle (30 s), so
+// that a request seldom meets a connection being closed under it (Qt sends it again if it does).
+constexpr int kConnectionReuseSeconds = 15;
+} // namespace
+
 PeerHttpClient::~PeerHttpClient() = default;
 
 QNetworkRequest PeerHttpClient::prepare(const PeerRequest &request) const
@@ -331,6 +337,7 @@ QNetworkRequest PeerHttpClient::prepare(const PeerRequest &request) const
     out.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    out.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, kConnectionReuseSeconds);
     // Undecoded bodies only, so the answer cap counts what the peer really sent.
     out.setRawHeader("Accept-Encoding", "identity");
     return out;

@@ -40,6 +40,22 @@ std::optional<QString> fingerprintOfPeer(const QSslSocket &socket)
     return fingerprintOf(certificate);
 }
 
+// At most one Transfer-Encoding, and only exactly "chunked", never beside a Content-Length.
+bool plainFraming(const HttpRequest &request)
+{
+    int encodings = 0;
+    bool lengthGiven = false;
+    for (const auto &[name, value] : request.headers) {
+        if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0) {
+            if (++encodings > 1 || value.trimmed().compare("chunked", Qt::CaseInsensitive) != 0)
+                return false;
+        } else if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
+            lengthGiven = true;
+        }
+    }
+    return encodings == 0 || !lengthGiven;
+}
+
 QByteArray reasonOf(int status)
 {
     const auto reason = http::obsolete_reason(static_cast<http::status>(status));
@@ -110,6 +126,9 @@ HttpConnection::HttpConnection(QSslSocket *socket, std::shared_ptr<const Router>
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_drainTimer.setSingleShot(true);
     connect(&m_drainTimer, &QTimer::timeout, this, &HttpConnection::abort);
+    m_waitTimer.setSingleShot(true);
+    connect(&m_waitTimer, &QTimer::timeout, this, &HttpConnection::onWaitExpired);
+    waitFor(Wait::header);
     connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::process);
     connect(m_socket, &QSslSocket::disconnected, this, &HttpConnection::onDisconnected);
     connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -137,6 +156,7 @@ void HttpConnection::onDisconnected()
 {
     m_phase = Phase::closing;
     m_drainTimer.stop();
+    waitFor(Wait::none);
     if (m_body) {
         m_body->fail(QStringLiteral("connection closed"));
         m_body.reset();
@@ -172,12 +192,17 @@ void HttpConnection::process()
     const auto leave = qScopeGuard([this] { m_inProcess = false; });
     while (m_phase == Phase::header || m_phase == Phase::body || m_phase == Phase::draining) {
         // A handler that has not taken what it was given yet holds the sender back.
-        if (m_phase == Phase::body && m_body && m_body->buffered() >= RequestBody::kHighWater)
+        if (m_phase == Phase::body && m_body && m_body->buffered() >= RequestBody::kHighWater) {
+            m_windowHeld = true;
             return;
+        }
         if (m_inbuf.isEmpty() || m_needMore) {
             const QByteArray more = m_socket->read(qMin(kReadPiece, qMax<qint64>(m_socket->bytesAvailable(), 1)));
             if (more.isEmpty())
                 return;
+            // The next request has begun: from now on its head has to be complete in time.
+            if (m_wait == Wait::idle)
+                waitFor(Wait::header);
             if (m_phase == Phase::draining && !m_parser) {
                 m_drainedBytes += more.size();
                 if (m_drainedBytes > m_limits.drainBytes)
@@ -239,6 +264,13 @@ void HttpConnection::onHeaderDone()
     m_isHead = request.method == "HEAD";
     m_bodyBytes = 0;
     m_expectsContinue = request.header("expect").value_or(QByteArray()).compare("100-continue", Qt::CaseInsensitive) == 0;
+    if (!plainFraming(request)) {
+        // Read as chunked anyway, the body would be framed differently here than by a proxy or
+        // by the sender: refuse, and do not try to find where the body ends.
+        m_parserFailed = true;
+        refuse(plainTextResponse(501, QByteArrayLiteral("Transfer-Encoding not supported")));
+        return;
+    }
     const Route *route = m_router->match(request.method, request.path);
     if (!route) {
         refuse(routeNotFound());
@@ -265,6 +297,7 @@ void HttpConnection::onHeaderDone()
         m_expectsContinue = false;
     });
     m_phase = m_parser->is_done() ? Phase::awaitingAnswer : Phase::body;
+    waitFor(m_phase == Phase::body ? Wait::body : Wait::none);
     if (m_parser->is_done())
         m_body->finish();
     serve(QPointer<HttpConnection>(this), serial, m_router, *route, std::move(request));
@@ -279,6 +312,7 @@ bool HttpConnection::acceptBody(QByteArrayView piece)
         return true;
     }
     m_bodyBytes += piece.size();
+    m_windowBytes += piece.size();
     if (m_bodyBytes > m_bodyLimit)
         return false;
     if (m_body)
@@ -293,6 +327,7 @@ void HttpConnection::onMessageDone()
         return;
     }
     m_phase = Phase::awaitingAnswer;
+    waitFor(Wait::none);
     m_body->finish();
 }
 
@@ -367,6 +402,7 @@ void HttpConnection::startNextRequest()
     m_needMore = false;
     m_isHead = false;
     m_parserFailed = false;
+    waitFor(m_inbuf.isEmpty() && m_socket->bytesAvailable() == 0 ? Wait::idle : Wait::header);
     process();
 }
 
@@ -374,6 +410,7 @@ void HttpConnection::startNextRequest()
 // bytes and time) so that closing does not reset the connection before the client read the status.
 void HttpConnection::startDrain()
 {
+    waitFor(Wait::none);
     m_phase = Phase::draining;
     m_drainedBytes = 0;
     if (!m_parserFailed && m_parser->is_done()) {
@@ -396,9 +433,61 @@ void HttpConnection::closeGracefully()
 {
     m_phase = Phase::closing;
     m_drainTimer.stop();
+    waitFor(Wait::none);
     m_socket->disconnectFromHost();
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
         onDisconnected();
+}
+
+void HttpConnection::waitFor(Wait wait)
+{
+    m_wait = wait;
+    switch (wait) {
+    case Wait::none:
+        m_waitTimer.stop();
+        return;
+    case Wait::idle:
+        m_waitTimer.start(m_limits.idleTimeout);
+        return;
+    case Wait::header:
+        m_waitTimer.start(m_limits.headerTimeout);
+        return;
+    case Wait::body: {
+        const auto length = m_body ? m_body->contentLength() : std::nullopt;
+        const qint64 rest = length ? static_cast<qint64>(*length - qMin(*length, m_bodyBytes)) : m_limits.bodyWindowBytes;
+        m_windowRequired = qMin(m_limits.bodyWindowBytes, rest);
+        m_windowBytes = 0;
+        m_windowHeld = false;
+        m_waitTimer.start(m_limits.bodyWindow);
+        return;
+    }
+    }
+}
+
+void HttpConnection::onWaitExpired()
+{
+    switch (m_wait) {
+    case Wait::none:
+        return;
+    case Wait::idle:
+        closeGracefully();
+        return;
+    case Wait::header:
+        loggers::server.fine(QStringLiteral("Dropped a connection from %1: no complete request in time").arg(m_remoteIp));
+        abort();
+        return;
+    case Wait::body:
+        // Held back by the server (a client waiting for "100 Continue" sends nothing until the
+        // handler asks for the body) is no stall of the client's.
+        if (m_windowHeld || m_expectsContinue || (m_body && m_body->buffered() >= RequestBody::kHighWater) ||
+            m_windowBytes >= m_windowRequired) {
+            waitFor(Wait::body);
+            return;
+        }
+        loggers::server.fine(QStringLiteral("Dropped a connection from %1: its request body stalled").arg(m_remoteIp));
+        abort();
+        return;
+    }
 }
 
 } // namespace kestrine

@@ -35,6 +35,8 @@ signals:
 private:
     friend class RequestParser;
     enum class Phase { header, body, awaitingAnswer, draining, closing };
+    // What the connection is waiting for from the client, each with its own bound.
+    enum class Wait { none, idle, header, body };
 
     void process();
     void feedParser();
@@ -52,6 +54,8 @@ private:
     void closeGracefully();
     void onDisconnected();
     void scheduleProcess();
+    void waitFor(Wait wait);
+    void onWaitExpired();
 
     static QCoro::Task<> serve(QPointer<HttpConnection> connection, std::uint64_t serial,
                                std::shared_ptr<const Router> router, const Route &route, HttpRequest request);
@@ -81,6 +85,14 @@ private:
 
     qint64 m_drainedBytes = 0;
     QTimer m_drainTimer;
+
+    Wait m_wait = Wait::none;
+    QTimer m_waitTimer;
+    // The body's progress in the current window, what the window must bring, and whether the
+    // server itself held the sender back during it (a handler slower than the client).
+    qint64 m_windowBytes = 0;
+    qint64 m_windowRequired = 0;
+    bool m_windowHeld = false;
 };
 
 } // namespace kestrine

@@ -2,25 +2,17 @@
 
 #include "network/http/Router.h"
 #include "network/http/ServerLimits.h"
+#include "network/http/TcpListener.h"
 
-#include "core/state/Handles.h"
-
+#include <QHash>
 #include <QObject>
 #include <QSslConfiguration>
-#include <QSslServer>
 
 #include <memory>
-#include <stdexcept>
 
 namespace kestrine {
 
 class HttpConnection;
-
-// The port could not be bound; the text is the socket layer's.
-class ServerBindError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The listening HTTPS server and its open connections. It serves every request through the
 // router it was made with; the TLS configuration decides what clients must present.
@@ -38,14 +30,25 @@ public:
     bool isListening() const;
     // Stops listening and drops every connection at once, handshaking ones included.
     void close();
+    // Connections past their handshake.
     int connectionCount() const;
+    // Every accepted connection not yet closed, handshaking ones included.
+    int openCount() const { return m_open; }
 
 private:
-    void takePendingConnections();
+    void onAccepted(int descriptor, quint32 peerAddress);
+    void startHandshake(int descriptor, quint32 peerAddress);
+    void release(quint32 peerAddress);
 
-    QSslServer m_server;
+    QSslConfiguration m_tls;
     std::shared_ptr<const Router> m_router;
     ServerLimits m_limits;
+    // Before the sockets: a socket going away releases its count.
+    int m_open = 0;
+    QHash<quint32, int> m_openByAddress;
+    TcpListener m_listener;
+    // Parent of the sockets still in their handshake.
+    QObject m_handshaking;
 };
 
 } // namespace kestrine

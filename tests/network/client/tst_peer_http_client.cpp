@@ -6,6 +6,8 @@
 #include "support/IdentityTestSupport.h"
 
 #include "network/client/PeerHttpClient.h"
+#include "network/http/BodyReading.h"
+#include "network/http/HttpServer.h"
 
 #include "core/records/Uuid.h"
 
@@ -408,6 +410,76 @@ private slots:
             previous = at;
         }
         QVERIFY(std::is_sorted(reportedBytes.begin(), reportedBytes.end()));
+    }
+
+    // A peer that closes a kept-alive connection just as the next request arrives has not taken
+    // that request: it goes again on a new connection, a POST as well.
+    void requestOnAConnectionClosedUnderItIsSentAgain_data()
+    {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::newRow("GET") << QByteArray("get");
+        QTest::newRow("POST JSON") << QByteArray("json");
+        QTest::newRow("POST file") << QByteArray("file");
+    }
+
+    void requestOnAConnectionClosedUnderItIsSentAgain()
+    {
+        QFETCH(QByteArray, kind);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        const QByteArray content(300 * 1024, 'u');
+        file.write(content);
+        PeerTestServer server(serverIdentity());
+        const quint16 port = server.listen();
+        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        const PeerRequest request{urlAt(port), serverIdentity().certificateHash, nullptr};
+        const auto send = [&] {
+            if (kind == "get")
+                return awaitTask(client.get(request));
+            if (kind == "json")
+                return awaitTask(client.postJson(request, "{\"a\":1}"));
+            file.seek(0);
+            return awaitTask(client.postFile(request, &file, QStringLiteral("image/png")));
+        };
+
+        const auto first = send();
+        QVERIFY(first && first->ok());
+        QCOMPARE(server.connections, 1);
+        server.closeNextKeptAliveRequest = true;
+        const auto second = send();
+        QVERIFY(second);
+        QCOMPARE(second->failure, PeerFailure::none);
+        QCOMPARE(second->status, 200);
+        QVERIFY(!server.closeNextKeptAliveRequest);
+        QCOMPARE(server.connections, 2);
+        QCOMPARE(server.requests.size(), 2);
+        if (kind == "file")
+            QVERIFY(server.requests[1].body == content);
+    }
+
+    // Against the real server: a connection its idle bound closed costs the next request nothing.
+    void connectionClosedByTheIdleBoundCostsNothing()
+    {
+        auto router = std::make_shared<Router>();
+        router->post(QStringLiteral("/qorvex/remote/info"),
+                     [](HttpRequest &request) -> QCoro::Task<HttpResponse> {
+                         const QByteArray body = co_await request.body->readAll(1024);
+                         co_return jsonResponse(200, Json{{"bytes", body.size()}});
+                     });
+        ServerLimits limits;
+        limits.idleTimeout = 500ms;
+        HttpServerHandle server(serverTlsConfiguration(serverIdentity()), router, limits);
+        server.listen(0);
+        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        const PeerRequest request{urlAt(server.port()), serverIdentity().certificateHash, nullptr};
+        for (int i = 0; i < 3; ++i) {
+            const auto response = awaitTask(client.postJson(request, "{}"));
+            QVERIFY(response);
+            QCOMPARE(response->failure, PeerFailure::none);
+            QCOMPARE(response->body, QByteArray(R"({"bytes":2})"));
+            // Idle past the bound: the server closes its end.
+            QVERIFY(spinUntil([&] { return server.openCount() == 0; }, 20000));
+        }
     }
 
     void uploadCanBeCancelled()

@@ -4,10 +4,19 @@
 
 #include "core/records/Codecs.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 
 #include <qcoro/qcorotimer.h>
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -52,6 +61,16 @@ std::shared_ptr<Router> testRouter()
     router->post(QStringLiteral("/unread"), [](HttpRequest &) -> QCoro::Task<HttpResponse> {
         co_return jsonResponse(409, QStringLiteral("Blocked by another session"));
     });
+    router->post(QStringLiteral("/late"), [](HttpRequest &request) -> QCoro::Task<HttpResponse> {
+        // Takes its body only after a while, as an upload to a slow disk would.
+        QTimer timer;
+        timer.start(4000ms);
+        co_await timer;
+        qint64 bytes = 0;
+        while (auto piece = co_await request.body->next())
+            bytes += piece->size();
+        co_return jsonResponse(200, Json{{"bytes", bytes}});
+    }, kUnlimitedBody);
     router->post(QStringLiteral("/slow"), [](HttpRequest &request) -> QCoro::Task<HttpResponse> {
         // Answers only after a pause, to show an answer still reaches a client that waited.
         QTimer timer;
@@ -411,6 +430,265 @@ private slots:
             },
             20000));
         QVERIFY(sent < 50 * block.size());
+    }
+
+    // Only exactly "chunked" frames a body by chunks; anything else is refused before the route runs.
+    void transferEncodingOtherThanChunkedIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<int>("status");
+        QTest::newRow("gzip, chunked") << QByteArray("transfer-encoding: gzip, chunked\r\n") << 501;
+        QTest::newRow("chunked, gzip") << QByteArray("transfer-encoding: chunked, gzip\r\n") << 501;
+        QTest::newRow("identity") << QByteArray("transfer-encoding: identity\r\n") << 501;
+        // Beast itself refuses these two.
+        QTest::newRow("twice") << QByteArray("transfer-encoding: chunked\r\ntransfer-encoding: chunked\r\n") << 400;
+        QTest::newRow("beside a length") << QByteArray("content-length: 5\r\ntransfer-encoding: chunked\r\n") << 400;
+    }
+
+    void transferEncodingOtherThanChunkedIsRefused()
+    {
+        QFETCH(QByteArray, headers);
+        QFETCH(int, status);
+        TestHttpClient client;
+        QVERIFY(client.connectTo(port()));
+        client.write("POST /stream HTTP/1.1\r\nhost: x\r\n" + headers + "\r\n5\r\nhello\r\n0\r\n\r\n");
+        const auto response = client.readResponse();
+        QVERIFY(response);
+        QCOMPARE(response->status, status);
+        QCOMPARE(response->headers.value("connection"), QByteArray("close"));
+        QVERIFY(client.waitForClosed());
+
+        // The plain form still streams.
+        TestHttpClient plain;
+        QVERIFY(plain.connectTo(port()));
+        plain.write("POST /stream HTTP/1.1\r\nhost: x\r\ntransfer-encoding: Chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n");
+        const auto served = plain.readResponse();
+        QVERIFY(served);
+        QCOMPARE(served->status, 200);
+        QCOMPARE(parsed(served->body)["bytes"].get<qint64>(), qint64(5));
+    }
+
+    // Every state a client can stall in ends at its bound, while a new client is served meanwhile.
+    void stalledConnectionsAreDropped()
+    {
+        ServerLimits limits = m_limits;
+        limits.headerTimeout = 1500ms;
+        limits.bodyWindow = 1500ms;
+        limits.idleTimeout = 1500ms;
+        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        server.listen(0);
+
+        struct Stalled {
+            QByteArray opening;
+            QByteArray trickle; // one byte of it every 200 ms, for ever
+            std::chrono::milliseconds bound;
+            TestHttpClient client;
+            QElapsedTimer since;
+            qint64 closedAfter = -1;
+            int trickled = 0;
+        };
+        std::array<Stalled, 4> stalled{{
+            {"", "", limits.headerTimeout},                                            // silent after the handshake
+            {"GET /echo HTTP/1.1\r\n", QByteArray("x-pad: 1\r\n").repeated(1000), limits.headerTimeout}, // header lines at a byte a time
+            {"POST /stream HTTP/1.1\r\nhost: x\r\ncontent-length: 100000\r\n\r\n", QByteArray(100000, 'b'),
+             limits.bodyWindow},                                                        // body at a byte a time
+            {requestText("GET", "/echo"), "", limits.idleTimeout},                       // kept alive, then silent
+        }};
+        for (Stalled &s : stalled) {
+            QVERIFY(s.client.connectTo(server.port()));
+            s.client.write(s.opening);
+            s.since.start();
+        }
+        // The kept-alive one is idle from its answer on.
+        QVERIFY(stalled[3].client.readResponse());
+        stalled[3].since.start();
+
+        QTimer trickle;
+        QObject::connect(&trickle, &QTimer::timeout, [&] {
+            for (Stalled &s : stalled) {
+                if (s.trickled < s.trickle.size() && s.client.socket.state() == QAbstractSocket::ConnectedState)
+                    s.client.write(s.trickle.mid(s.trickled++, 1));
+            }
+        });
+        trickle.start(200ms);
+        int served = 0;
+        QElapsedTimer lastFetch;
+        lastFetch.start();
+        const bool allClosed = spinUntil(
+            [&] {
+                bool all = true;
+                for (Stalled &s : stalled) {
+                    s.client.socket.readAll();
+                    if (s.closedAfter < 0 && s.client.socket.state() == QAbstractSocket::UnconnectedState)
+                        s.closedAfter = s.since.elapsed();
+                    all = all && s.closedAfter >= 0;
+                }
+                if (lastFetch.elapsed() > 300) {
+                    const auto answer = fetch(server.port(), "GET", "/echo");
+                    if (answer && answer->status == 200)
+                        ++served;
+                    lastFetch.restart();
+                }
+                return all;
+            },
+            60000);
+        QVERIFY(allClosed);
+        for (const Stalled &s : stalled) {
+            // Not before its bound (timers may run a little early), and while the client still went on.
+            QVERIFY2(s.closedAfter >= s.bound.count() * 9 / 10, QByteArray::number(s.closedAfter).constData());
+            QVERIFY(s.trickle.isEmpty() || s.trickled < s.trickle.size());
+        }
+        QVERIFY(served >= 2);
+        QVERIFY(spinUntil([&] { return server.openCount() == 0; }));
+    }
+
+    // A body that keeps moving, or that the handler takes its time over, is not a stall.
+    void movingBodiesOutlastTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("pieceBytes");
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("a piece every 300 ms") << QByteArray("/stream") << 12 << 2048 << 300;
+        QTest::newRow("handler slower than the window") << QByteArray("/late") << 1 << 4 * 1024 * 1024 << 0;
+    }
+
+    void movingBodiesOutlastTheWindow()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(int, pieces);
+        QFETCH(int, pieceBytes);
+        QFETCH(int, gapMs);
+        ServerLimits limits = m_limits;
+        limits.bodyWindow = 1500ms;
+        limits.bodyWindowBytes = 1024;
+        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        server.listen(0);
+        TestHttpClient client;
+        QVERIFY(client.connectTo(server.port()));
+        client.write("POST " + target + " HTTP/1.1\r\nhost: x\r\ncontent-length: " +
+                     QByteArray::number(qint64(pieces) * pieceBytes) + "\r\n\r\n");
+        for (int i = 0; i < pieces; ++i) {
+            QTest::qWait(gapMs);
+            client.write(QByteArray(pieceBytes, 'm'));
+        }
+        const auto response = client.readResponse(30000);
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        QCOMPARE(parsed(response->body)["bytes"].get<qint64>(), qint64(pieces) * pieceBytes);
+    }
+
+    // The idle bound starts anew with every answer, and closes the connection only when it is reached.
+    void idleKeptAliveConnectionIsClosed()
+    {
+        ServerLimits limits = m_limits;
+        limits.idleTimeout = 1500ms;
+        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        server.listen(0);
+        TestHttpClient client;
+        QVERIFY(client.connectTo(server.port()));
+        QElapsedTimer sinceAnswer;
+        for (int i = 0; i < 4; ++i) {
+            QTest::qWait(500);
+            client.write(requestText("GET", "/echo"));
+            const auto response = client.readResponse();
+            QVERIFY(response);
+            QCOMPARE(response->status, 200);
+            sinceAnswer.start();
+        }
+        QVERIFY(client.waitForClosed(30000));
+        QVERIFY(sinceAnswer.elapsed() >= 1350);
+    }
+
+    // Past either cap a connection is closed as soon as it is accepted, not after a handshake
+    // bound; the connections already open go on being served.
+    void connectionsPastTheCapAreRefused()
+    {
+        ServerLimits limits = m_limits;
+        limits.maxConnections = 6;
+        limits.maxConnectionsPerAddress = 3;
+        limits.handshakeTimeout = 120000ms;
+        limits.headerTimeout = 120000ms;
+        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        server.listen(0);
+        const auto refused = [&](const QString &from) {
+            TestHttpClient client;
+            return !client.connectTo(server.port(), std::nullopt, from) &&
+                   client.socket.state() == QAbstractSocket::UnconnectedState;
+        };
+
+        std::array<TestHttpClient, 6> held;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(held[i].connectTo(server.port(), std::nullopt, QStringLiteral("127.0.0.2")));
+        QVERIFY(refused(QStringLiteral("127.0.0.2")));
+        for (int i = 3; i < 6; ++i)
+            QVERIFY(held[i].connectTo(server.port(), std::nullopt, QStringLiteral("127.0.0.3")));
+        QVERIFY(refused(QStringLiteral("127.0.0.4")));
+        QCOMPARE(server.openCount(), 6);
+
+        held[0].write(requestText("GET", "/echo"));
+        const auto stillServed = held[0].readResponse();
+        QVERIFY(stillServed);
+        QCOMPARE(stillServed->status, 200);
+
+        // One closes: room for a newcomer again.
+        held[5].socket.disconnectFromHost();
+        QVERIFY(spinUntil([&] { return server.openCount() == 5; }));
+        const auto newcomer = fetch(server.port(), "GET", "/echo", {}, std::nullopt, QStringLiteral("127.0.0.4"));
+        QVERIFY(newcomer);
+        QCOMPARE(newcomer->status, 200);
+    }
+
+    // Out of file handles, the listener rests instead of failing again at once, and takes the
+    // waiting connection once a handle is free again.
+    void acceptRestsWhenOutOfFileHandles()
+    {
+        ServerLimits limits = m_limits;
+        limits.acceptPause = 300ms;
+        limits.handshakeTimeout = 120000ms;
+        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        server.listen(0);
+
+        // Made while handles are plenty: the sanitizers' first look at a type needs one of its own.
+        QTcpSocket client;
+        client.abort();
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        std::vector<int> fillers;
+        const auto restore = qScopeGuard([&] {
+            for (int fd : fillers)
+                ::close(fd);
+            ::setrlimit(RLIMIT_NOFILE, &saved);
+        });
+        rlimit lowered = saved;
+        lowered.rlim_cur = static_cast<rlim_t>(QDir(QStringLiteral("/proc/self/fd")).count()) + 32;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            fillers.push_back(fd);
+        QCOMPARE(errno, EMFILE);
+        // Room for the client's own socket, none for the server's end of it.
+        ::close(fillers.back());
+        fillers.pop_back();
+        client.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(spinUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(2000);
+        ::getrusage(RUSAGE_SELF, &after);
+        const auto micros = [](const timeval &t) { return qint64(t.tv_sec) * 1000000 + t.tv_usec; };
+        const qint64 cpu = micros(after.ru_utime) - micros(before.ru_utime) + micros(after.ru_stime) -
+                           micros(before.ru_stime);
+        // Failing accept at once, again and again, would take a whole core.
+        QVERIFY2(cpu < wall.elapsed() * 1000 / 4, QByteArray::number(cpu).constData());
+        QCOMPARE(server.openCount(), 0);
+
+        for (int fd : fillers)
+            ::close(fd);
+        fillers.clear();
+        QVERIFY(spinUntil([&] { return server.openCount() == 1; }, 10000));
     }
 
     void handshakeIsBounded()

@@ -56,7 +56,13 @@ std::optional<QString> safePeerFileName(const QString &offeredName)
 {
     const auto cut = std::max(offeredName.lastIndexOf(QLatin1Char('/')), offeredName.lastIndexOf(QLatin1Char('\\')));
     QString name = offeredName.mid(cut + 1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || !name.isValidUtf16())
+    // A leading dot would hide the file from the user's file manager and gallery folder views;
+    // "." and ".." become empty here.
+    qsizetype dots = 0;
+    while (dots < name.size() && name.at(dots) == QLatin1Char('.'))
+        ++dots;
+    name.remove(0, dots);
+    if (name.isEmpty() || !name.isValidUtf16())
         return std::nullopt;
     for (const QChar ch : name)
         if (ch.category() == QChar::Other_Control) // NUL, line breaks, escape sequences, DEL…

@@ -37,8 +37,9 @@ QString uniqueFilePath(const QString &folder, const QString &fileName);
 inline constexpr qsizetype kMaxPeerFileNameBytes = 200;
 
 // A peer's offered name as a plain name of a file in the destination folder: reduced to the part
-// after its last "/" or "\", refused (none) when that is "", "." or "..", or holds NUL or another
-// control character, or is not valid text; cut to kMaxPeerFileNameBytes keeping its extension.
+// after its last "/" or "\" without leading dots, refused (none) when nothing is left ("", ".",
+// ".."), or when it holds NUL or another control character, or is not valid text; cut to
+// kMaxPeerFileNameBytes keeping its extension.
 std::optional<QString> safePeerFileName(const QString &offeredName);
 
 // `uniqueFilePath` of the folder for the safe form of the offered name: sub/dir/y.png → folder/y.png.

@@ -113,6 +113,9 @@ private slots:
         QTest::newRow("deep parent") << "..\\..\\..\\etc\\x.png" << "x.png";
         QTest::newRow("absolute") << "/etc/x.png" << "x.png";
         QTest::newRow("plain") << "photo.PNG" << "photo.PNG";
+        QTest::newRow("hidden") << ".x.png" << "x.png";
+        QTest::newRow("several leading dots") << "sub/...x.png" << "x.png";
+        QTest::newRow("dots inside stay") << "a..b.png" << "a..b.png";
     }
     void uniqueDestinationPathUsesTheBaseName()
     {
@@ -130,6 +133,7 @@ private slots:
         QTest::newRow("empty") << QString();
         QTest::newRow("dot") << QStringLiteral(".");
         QTest::newRow("dot dot") << QStringLiteral("..");
+        QTest::newRow("dots only") << QStringLiteral("sub/....");
         QTest::newRow("trailing slash") << QStringLiteral("dir/");
         QTest::newRow("parent only") << QStringLiteral("a/..");
         QTest::newRow("NUL") << QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b.png");

@@ -4,6 +4,7 @@
 #include "app/PlatformCapture.h"
 
 #include "core/identity/Identity.h"
+#include "core/prefs/StoreLock.h"
 #include "core/startup/Logging.h"
 #include "core/state/RunDetached.h"
 #include "network/server/ServerNotifier.h"
@@ -61,6 +62,9 @@ QCoro::Task<> ApplicationShell::startUp()
         connect(&m_container->read(serverProvider).routes(), &ServerRoutes::showRequested, this,
                 &ApplicationShell::bringWindowForward);
         watchFirstFrame();
+    } catch (const StoreInUseError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        QCoreApplication::exit(kExitStoreInUse);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Kestrine could not start: %s\n", e.what());
         QCoreApplication::exit(1);
@@ -93,7 +97,8 @@ QCoro::Task<> ApplicationShell::loadStartupLocales()
 QCoro::Task<bool> ApplicationShell::askRunningInstanceToShow(const PersistenceService &persistence)
 {
     const StoredSecurityContext identity = readSecurityContext(persistence, *m_keyProtector);
-    co_return co_await kestrine::askRunningInstanceToShow(identity, persistence.port(), Timings{});
+    auto asking = kestrine::askRunningInstanceToShow(identity, persistence.port(), Timings{});
+    co_return co_await std::move(asking);
 }
 
 QCoro::Task<> ApplicationShell::initTray() { co_return; }

@@ -97,10 +97,24 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 second_log=$(mktemp)
+trap 'rm -f "$log" "$second_log"' EXIT
 status=0
 QT_QPA_PLATFORM=offscreen timeout 60 "$bin" -v >"$second_log" 2>&1 || status=$?
-rm -f "$second_log"
-[ "$status" -eq 0 ] || fail "second start ended with $status"
+[ "$status" -eq 0 ] || { cat "$second_log" >&2; fail "second start ended with $status"; }
+kill -0 "$first" 2>/dev/null || fail "the first copy ended"
+# A second start that cannot reach the first (the port setting now names a port nobody listens
+# on) does not run beside it over the same data: it says why and ends with 3, writing nothing.
+python3 - "$prefs" <<'PY'
+import json, sys
+p = json.load(open(sys.argv[1])); p["port"] = 49299; json.dump(p, open(sys.argv[1], "w"))
+PY
+before=$(cat "$prefs")
+status=0
+QT_QPA_PLATFORM=offscreen timeout 60 "$bin" -v >"$second_log" 2>&1 || status=$?
+[ "$status" -eq 3 ] || { cat "$second_log" >&2; fail "a second start that could not reach the first ended with $status"; }
+grep -q "already running with the data in $XDG_DATA_HOME/kestrine (process $first)" "$second_log" \
+  || { cat "$second_log" >&2; fail "the refused second start did not say why"; }
+[ "$(cat "$prefs")" = "$before" ] || fail "the refused second start changed the preferences"
 kill -0 "$first" 2>/dev/null || fail "the first copy ended"
 kill -TERM "$first"
 wait "$first" || fail "first copy did not end cleanly"

@@ -13,6 +13,7 @@
 namespace kestrine {
 
 class KeyProtector;
+class StoreLock;
 
 namespace prefkeys {
 inline const QString alias = QStringLiteral("alias");
@@ -122,11 +123,15 @@ public:
 
     void clear() { m_store.clear(); }
 
+    // The lock that makes this process the store's one writer, kept as long as the store lives.
+    void holdLock(std::shared_ptr<StoreLock> lock) { m_lock = std::move(lock); }
+
 private:
     template <class T> void setOrRemove(const QString &key, const std::optional<T> &value);
 
     PreferencesStore m_store;
     bool m_firstRun = false;
+    std::shared_ptr<StoreLock> m_lock;
 };
 
 // "<application data folder>/Gallery".

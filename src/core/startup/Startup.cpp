@@ -5,6 +5,7 @@
 #include "core/startup/Logging.h"
 #include "core/identity/SecurityProvider.h"
 #include "core/state/Timings.h"
+#include "core/prefs/StoreLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,32 @@ QCoro::Task<std::unique_ptr<Container>> runStartupSequence(QStringList args, Sta
     // The FileDto codec is bound at compile time (RecordCodec<FileDto>), so nothing is registered here.
 
     const PersistenceHooks hooks = co_await services.persistenceHooks();
-    std::shared_ptr<PersistenceService> persistence = initPersistence(services.appDataPath(), hooks);
+    const QString appDataPath = services.appDataPath();
+    std::shared_ptr<StoreLock> lock;
+    std::exception_ptr storeInUse;
+    try {
+        lock = StoreLock::acquire(appDataPath);
+    } catch (const StoreInUseError &) {
+        storeInUse = std::current_exception();
+    }
+    if (storeInUse) {
+        // Another copy writes this store. It may be asked to show itself (its port and identity
+        // are only read here); if it does not answer, this copy must not run beside it.
+        if (isDesktop(platform)) {
+            const PersistenceService reader(
+                PreferencesStore::open(QDir(appDataPath).filePath(QStringLiteral("preferences.json"))));
+            bool shown = false;
+            try {
+                shown = co_await services.askRunningInstanceToShow(reader);
+            } catch (const std::exception &) {
+            }
+            if (shown)
+                co_return std::unique_ptr<Container>{};
+        }
+        std::rethrow_exception(storeInUse);
+    }
+    std::shared_ptr<PersistenceService> persistence = initPersistence(appDataPath, hooks);
+    persistence->holdLock(std::move(lock));
 
     co_await services.loadStartupLocales();
 

@@ -37,6 +37,7 @@ public:
 inline constexpr std::int64_t kImageCacheBytes = 314'572'800;
 
 // The container, or none when another instance took over and this process should end with 0.
+// Throws StoreInUseError when another copy holds the preferences store and did not take over.
 QCoro::Task<std::unique_ptr<Container>> runStartupSequence(QStringList args, StartupServices &services,
                                                            Platform platform = buildPlatform());
 

@@ -13,7 +13,11 @@ using std::chrono::milliseconds;
 // Every wait of the program in one place, so tests can shorten them; the defaults are the real ones.
 struct Timings {
     milliseconds startupTasksDelay{3000};
+    // The single-instance request: connecting to this device's own port (nothing listening
+    // fails at once), then the handshake and the answer of a copy that accepted, which a busy
+    // machine may take a while over.
     milliseconds singleInstanceTimeout{100};
+    milliseconds singleInstanceAnswerTimeout{10000};
     // A TLS client that has not finished its handshake by then is dropped.
     milliseconds serverHandshakeTimeout{5000};
     // How long a refused request may keep sending before its connection is closed on it.

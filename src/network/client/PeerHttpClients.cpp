@@ -18,8 +18,8 @@ std::shared_ptr<PeerHttpClient> createSingleInstanceClient(const StoredSecurityC
                                                            const Timings &timings)
 {
     PeerClientTimeouts timeouts;
-    timeouts.connectAndSend = timings.singleInstanceTimeout;
-    timeouts.total = timings.singleInstanceTimeout;
+    timeouts.connectAndSend = timings.singleInstanceAnswerTimeout;
+    timeouts.total = timings.singleInstanceAnswerTimeout;
     return std::make_shared<PeerHttpClient>(identity, timeouts);
 }
 

@@ -22,8 +22,9 @@ struct PeerHttpClients {
 // A client with this connect and send time-out; the answer wait is bounded only when given.
 std::shared_ptr<PeerHttpClient> createPeerHttpClient(milliseconds duration, const StoredSecurityContext &identity,
                                                      std::optional<milliseconds> answerTimeout = std::nullopt);
-// The single-instance request to this device's own server: the whole request within the one
-// duration, so a second start never waits long for a first copy that hangs.
+// The single-instance request to this device's own server, once a copy accepted the connection:
+// the whole request within the answer bound, so a second start never waits long for a first copy
+// that hangs.
 std::shared_ptr<PeerHttpClient> createSingleInstanceClient(const StoredSecurityContext &identity,
                                                            const Timings &timings);
 PeerHttpClients createHttpClients(const StoredSecurityContext &identity, const Timings &timings);

@@ -14,8 +14,9 @@ namespace kestrine {
 inline const QString kApplicationId = QStringLiteral("kestrine");
 
 // Asks the copy that already serves on 127.0.0.1:<port> to show its window. True when it
-// accepted; any failure (nobody there, a refusal, a time-out) is false. The whole request is
-// bounded by the single-instance time-out, and only our own certificate is accepted.
+// accepted; any failure (nobody there, a refusal, a time-out) is false. Connecting is bounded by
+// the single-instance time-out, the answer of a copy that accepted by the answer time-out, and
+// only our own certificate is accepted.
 QCoro::Task<bool> askRunningInstanceToShow(StoredSecurityContext identity, std::int64_t port, Timings timings);
 
 } // namespace kestrine

@@ -1,16 +1,22 @@
 #include "core/state/CoreProviders.h"
 #include "core/startup/Startup.h"
 #include "core/state/Timings.h"
+#include "core/prefs/StoreLock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kestrine;
 
@@ -178,6 +184,68 @@ private slots:
         auto container = QCoro::waitFor(runStartupSequence({}, services));
         QVERIFY(!container);
         QCOMPARE(services.calls, QStringList({"locale", "loadLocales", "singleInstance"}));
+    }
+
+    // Another live copy holds the store: it is only asked to show itself, and when it does not
+    // answer this copy refuses to start; either way nothing of the store is read for writing.
+    void storeHeldByAnotherCopy_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("it answers: this copy ends") << true;
+        QTest::newRow("it does not answer: this copy refuses") << false;
+    }
+
+    void storeHeldByAnotherCopy()
+    {
+        QFETCH(bool, answers);
+        QTemporaryDir dir;
+        QLockFile other(dir.filePath(QStringLiteral("preferences.json.lock")));
+        QVERIFY(other.tryLock(0));
+        RecordingServices services(dir.path());
+        services.otherInstanceAnswers = answers;
+        std::optional<QString> refusal;
+        const bool ended = QCoro::waitFor([&]() -> QCoro::Task<bool> {
+            try {
+                auto container = co_await runStartupSequence({}, services);
+                co_return !container;
+            } catch (const StoreInUseError &e) {
+                refusal = QString::fromUtf8(e.what());
+                co_return false;
+            }
+        }());
+        QCOMPARE(services.calls, QStringList({"singleInstance"}));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("preferences.json"))));
+        QCOMPARE(ended, answers);
+        QCOMPARE(refusal.has_value(), !answers);
+        if (refusal) {
+            QVERIFY2(refusal->contains(QStringLiteral("already running")), qPrintable(*refusal));
+            QVERIFY(refusal->contains(QString::number(QCoreApplication::applicationPid())));
+        }
+    }
+
+    // The lock of a copy that is gone (a crash) does not keep the next start out; the start holds
+    // the lock for as long as its store lives.
+    void lockOfAGoneCopyIsTakenOver()
+    {
+        QTemporaryDir dir;
+        const pid_t deadPid = ::fork();
+        if (deadPid == 0)
+            ::_exit(0);
+        QVERIFY(deadPid > 0);
+        QCOMPARE(::waitpid(deadPid, nullptr, 0), deadPid);
+        QFile stale(dir.filePath(QStringLiteral("preferences.json.lock")));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray::number(deadPid) + "\n" + QCoreApplication::applicationName().toUtf8() + "\n" +
+                    QSysInfo::machineHostName().toUtf8() + "\n");
+        stale.close();
+
+        RecordingServices services(dir.path());
+        auto container = QCoro::waitFor(runStartupSequence({}, services));
+        QVERIFY(container);
+        QLockFile second(dir.filePath(QStringLiteral("preferences.json.lock")));
+        QVERIFY(!second.tryLock(0));
+        container.reset();
+        QVERIFY(second.tryLock(0));
     }
 
     void trayFailureIsLoggedAndStartupGoesOn()

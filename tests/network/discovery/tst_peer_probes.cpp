@@ -53,8 +53,8 @@ private slots:
         QVERIFY(!clients.longClient->timeouts().answer);
         QVERIFY(!clients.longClient->timeouts().total);
         const auto single = createSingleInstanceClient(ownIdentity(), timings);
-        QCOMPARE(single->timeouts().connectAndSend, milliseconds(100));
-        QCOMPARE(single->timeouts().total, std::optional<milliseconds>(100));
+        QCOMPARE(single->timeouts().connectAndSend, milliseconds(10000));
+        QCOMPARE(single->timeouts().total, std::optional<milliseconds>(10000));
 
         const PeerRequestContext &context = fixture.container.read(peerRequestContextProvider);
         QCOMPARE(context.ref, &fixture.container);

@@ -16,7 +16,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 #include <set>
@@ -81,8 +81,10 @@ QCoro::Task<> captureOf(Container &ref, std::shared_ptr<test::ScriptedHooks> hoo
                 reply({{"cmd", "capture"}, {"error", "no picture arrived"}});
                 co_return;
             }
-            // Snackbars have no signal of their own: look at them again after a short wait.
-            co_await qCoro(&gallery, &Notifier::changed, 50ms);
+            // Snackbars have no signal of their own: look at them again after a short wait. (Not
+            // qCoro(signal, timeout): QCoro 0.8 frees its wait when the time-out wins and then
+            // touches it again when the signal follows.)
+            co_await QCoro::sleepFor(50ms);
         }
         const qint64 ms = timer.elapsed();
         const QString path = gallery.galleryItemPath(*item);

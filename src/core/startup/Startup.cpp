@@ -28,7 +28,7 @@ QCoro::Task<std::unique_ptr<Container>> runStartupSequence(QStringList args, Sta
     logging::setRootLevel(logging::levelFromArgs(args));
     // The FileDto codec is bound at compile time (RecordCodec<FileDto>), so nothing is registered here.
 
-    const PersistenceHooks hooks = co_await services.persistenceHooks();
+    // The lock comes first: only its holder may write the store or anything beside it.
     const QString appDataPath = services.appDataPath();
     std::shared_ptr<StoreLock> lock;
     std::exception_ptr storeInUse;
@@ -37,6 +37,7 @@ QCoro::Task<std::unique_ptr<Container>> runStartupSequence(QStringList args, Sta
     } catch (const StoreInUseError &) {
         storeInUse = std::current_exception();
     }
+    const PersistenceHooks hooks = co_await services.persistenceHooks();
     if (storeInUse) {
         // Another copy writes this store. It may be asked to show itself (its port and identity
         // are only read here); if it does not answer, this copy must not run beside it.

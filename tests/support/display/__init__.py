@@ -31,11 +31,13 @@ import re
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import traceback
+import zlib
 
 SUPPORT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -84,6 +86,17 @@ def format_dump(nodes, interactive_only=False):
 def unnamed_controls(nodes):
     """Showing interactive controls whose accessible name is empty."""
     return [n for n in nodes if n.interactive and n.showing and not n.name.strip()]
+
+
+def write_png(path, width=40, height=30, rgb=(200, 30, 30)):
+    """Writes a valid PNG of one colour (files to drop or import)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    return path
 
 
 def artefacts_root():

@@ -21,11 +21,12 @@ import time
 
 import pyatspi
 
-# Roles a user operates; anything else with a press or toggle action counts as well.
-INTERACTIVE_ROLES = {
+# Roles a user always operates (a button without a working action is still a button); other
+# nodes count when they have an action that operates them or take text. A page of a StackView
+# ("page tab" with SetFocus only) is not a control.
+CONTROL_ROLES = {
     "push button", "toggle button", "check box", "radio button", "menu item", "check menu item",
-    "radio menu item", "page tab", "text", "entry", "password text", "combo box", "slider",
-    "spin button", "list item", "link", "tree item", "button",
+    "radio menu item", "text", "entry", "password text", "combo box", "slider", "spin button", "link",
 }
 OPERATING_ACTIONS = {"Press", "Toggle", "Increase", "Decrease"}
 # An open dialog, sheet, drawer or menu: its contents are its descendants.
@@ -54,13 +55,16 @@ def node_info(node, depth=0):
         actions = [action.getName(i) for i in range(action.nActions)]
     except NotImplementedError:
         pass
+    # Asked directly: Qt lists the Component interface only for nodes that had a size when the
+    # tree was first read (a bottom bar hidden at start never gets it), yet it answers for all.
     extents = None
     try:
-        x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        extents = [x, y, w, h]
-    except NotImplementedError:
+        rect = node.get_extents(pyatspi.DESKTOP_COORDS)
+        extents = [rect.x, rect.y, rect.width, rect.height]
+    except Exception:
         pass
-    interactive = role in INTERACTIVE_ROLES or bool(OPERATING_ACTIONS.intersection(actions))
+    interactive = (role in CONTROL_ROLES or "editable" in states
+                   or bool(OPERATING_ACTIONS.intersection(actions)))
     return {"depth": depth, "role": role, "name": node.name or "", "states": states,
             "actions": actions, "extents": extents, "interactive": interactive}
 

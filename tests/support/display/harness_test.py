@@ -18,12 +18,6 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
-def write_png(path):
-    # The drop target only sees the URL; the content does not matter here.
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-
-
 def sample_window():
     with display.Copy("sample", program=SAMPLE) as app:
         app.start()
@@ -85,7 +79,7 @@ def sample_window():
         with tempfile.TemporaryDirectory() as folder:
             files = [os.path.join(folder, name) for name in ("a.png", "b.png")]
             for path in files:
-                write_png(path)
+                display.write_png(path)
             app.drag_hover(files)
             app.wait_for("Files hovering", role="label")
             assert app.drag_release() == "copy"

@@ -17,6 +17,9 @@
 #include "platform/keys/SecretServiceKeyProtector.h"
 #include "platform/capture/LinuxCaptureChannel.h"
 #include "platform/system/PlatformInfo.h"
+#include "ui/home/HomeViewModel.h"
+#include "ui/shell/UiShell.h"
+#include "core/prefs/Settings.h"
 
 #include <QCoreApplication>
 #include <QPixmapCache>
@@ -39,6 +42,7 @@ ApplicationShell::~ApplicationShell()
     // The window may still hold bindings into the container's notifiers: close it first.
     if (m_window)
         delete m_window.data();
+    m_ui.reset();
     m_container.reset();
 }
 
@@ -61,6 +65,8 @@ QCoro::Task<> ApplicationShell::startUp()
                                                         std::make_shared<UnavailableChannel>(QStringLiteral("macOS capture"))));
         connect(&m_container->read(serverProvider).routes(), &ServerRoutes::showRequested, this,
                 &ApplicationShell::bringWindowForward);
+        if (m_ui)
+            m_ui->attach(*m_container, [this] { bringWindowForward(); });
         watchFirstFrame();
     } catch (const StoreInUseError &e) {
         std::fprintf(stderr, "%s\n", e.what());
@@ -103,13 +109,17 @@ QCoro::Task<bool> ApplicationShell::askRunningInstanceToShow(const PersistenceSe
 
 QCoro::Task<> ApplicationShell::initTray() { co_return; }
 
-void ApplicationShell::initWindow(PersistenceService &)
+void ApplicationShell::initWindow(PersistenceService &persistence)
 {
-    m_engine.load(QUrl(QStringLiteral("qrc:/kestrine/shell/Main.qml")));
-    const auto roots = m_engine.rootObjects();
-    m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
-    if (!m_window)
-        throw std::runtime_error("The main window could not be created");
+    // The stored theme from the first frame on; the shell follows the settings once they exist.
+    const SettingsState settings = loadSettings(persistence);
+    ThemeInputs theme;
+    theme.mode = settings.themeMode;
+    theme.primaryColor = settings.primaryColor;
+    theme.locale = m_localeSettings->currentLocale();
+    theme.systemDark = desktopPrefersDark();
+    m_ui = std::make_unique<UiShell>(m_engine, theme);
+    m_window = m_ui->loadWindow();
     m_captureChannel->setMainWindow(m_window);
 }
 
@@ -119,6 +129,9 @@ void ApplicationShell::showWindow()
         m_window->showNormal();
     else
         m_window->show();
+    // Keys reach the window only once it has the input focus (with no window manager, as under
+    // a bare X server, nothing else gives it).
+    m_window->requestActivate();
 }
 
 void ApplicationShell::bringWindowForward()
@@ -140,7 +153,7 @@ void ApplicationShell::watchFirstFrame()
 {
     const auto runJob = [this] {
         runDetached(loggers::init, QStringLiteral("First-frame job failed"),
-                    [&container = *m_container, steps = std::make_shared<FirstFrameJob>(*m_container, m_window)] {
+                    [&container = *m_container, steps = std::make_shared<FirstFrameJob>(*m_container, m_window, m_ui.get())] {
                         return onHomeFirstFrame(container, steps);
                     });
     };

@@ -16,6 +16,7 @@ class KeyProtector;
 class LinuxCaptureChannel;
 class LocaleSettings;
 class SecretServiceKeyLookup;
+class UiShell;
 
 // Owns the window and the state container, and supplies start-up with what it needs of the
 // desktop. main() only constructs it and runs the event loop.
@@ -56,6 +57,8 @@ private:
     std::unique_ptr<SecretServiceKeyLookup> m_secretService;
     // Grabs for the remote capture job; centres the window it is given.
     std::shared_ptr<LinuxCaptureChannel> m_captureChannel;
+    // Outlives the engine, whose context properties point into it.
+    std::unique_ptr<UiShell> m_ui;
     QQmlApplicationEngine m_engine;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<Container> m_container;

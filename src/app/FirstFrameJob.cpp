@@ -9,6 +9,7 @@
 #include "core/state/RunDetached.h"
 #include "core/gallery/StreamFileWriter.h"
 #include "network/server/ServerNotifier.h"
+#include "ui/home/HomeViewModel.h"
 
 namespace kestrine {
 
@@ -42,6 +43,8 @@ QCoro::Task<> FirstFrameJob::startServerFromSettings()
 void FirstFrameJob::showErrorSnackbar(const QString &text)
 {
     loggers::init.warning(QStringLiteral("Error shown to the user"), text);
+    if (m_ui)
+        m_ui->snackbars().showError(text);
 }
 
 // Only macOS asks the user for permission to capture the screen.
@@ -72,8 +75,8 @@ void FirstFrameJob::installPowerHandler() { notBuiltYet("power events"); }
 
 void FirstFrameJob::markInitialised()
 {
-    if (m_window)
-        m_window->setProperty("initialised", true);
+    if (m_ui && m_ui->home())
+        m_ui->home()->markInitialized();
 }
 
 } // namespace kestrine

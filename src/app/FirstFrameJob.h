@@ -6,14 +6,19 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include "ui/shell/UiShell.h"
+
 namespace kestrine {
+
+class UiShell;
 
 // The first-frame steps as this build has them so far. Steps whose subsystems are not built yet
 // log that they are skipped, so a run shows exactly what did and did not happen.
 class FirstFrameJob : public FirstFrameSteps {
 public:
-    FirstFrameJob(Container &container, QQuickWindow *window)
-        : m_container(container), m_window(window), m_madeAt(QDateTime::currentDateTimeUtc())
+    // `ui` shows the job's errors and learns when it has ended.
+    FirstFrameJob(Container &container, QQuickWindow *window, UiShell *ui)
+        : m_container(container), m_window(window), m_ui(ui), m_madeAt(QDateTime::currentDateTimeUtc())
     {
     }
 
@@ -33,6 +38,7 @@ public:
 private:
     Container &m_container;
     QPointer<QQuickWindow> m_window;
+    QPointer<UiShell> m_ui;
     // Before the server starts: no write of this run is older.
     QDateTime m_madeAt;
 };

@@ -1,19 +1,108 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
+import Kestrine.Common
+import Kestrine.Home
 
-// Stands in for the home page until the pages exist; its first frame starts the start-up job.
+// The window: the Material style in the theme's colours, the page stack with the home page at
+// its bottom, the snackbar, the shortcuts and the window-wide drop of images.
 ApplicationWindow {
     id: window
+
     objectName: "homeWindow"
-    title: "Kestrine"
+    title: texts.tr.appTitle
     width: 900
     height: 640
-    Material.theme: Material.System
+    color: theme.surface
+    locale: Qt.locale(texts.localeTag)
+    font.family: theme.fontFamily !== "" ? theme.fontFamily : Qt.application.font.family
 
-    Label {
-        anchors.centerIn: parent
-        text: "Kestrine"
-        textFormat: Text.PlainText
-        font.pixelSize: 28
+    Material.theme: theme.dark ? Material.Dark : Material.Light
+    Material.accent: theme.primary
+    Material.primary: theme.primary
+    Material.background: theme.surface
+    Material.foreground: theme.onSurface
+
+    Item {
+        anchors.fill: parent
+        LayoutMirroring.enabled: shell.rightToLeft
+        LayoutMirroring.childrenInherit: true
+
+        StackView {
+            id: stack
+            anchors.fill: parent
+            initialItem: Loader {
+                active: shell.home !== null
+                sourceComponent: HomePage {
+                    model: shell.home
+                }
+            }
+        }
+
+        DropArea {
+            anchors.fill: parent
+            enabled: shell.home !== null
+            onEntered: (drag) => {
+                if (!drag.hasUrls)
+                    return
+                drag.accept(Qt.CopyAction)
+                shell.home.dropHover = true
+            }
+            onExited: shell.home.dropHover = false
+            onDropped: (drop) => {
+                if (!drop.hasUrls)
+                    return
+                drop.accept(Qt.CopyAction)
+                shell.home.dropUrls(drop.urls)
+            }
+        }
+    }
+
+    Snackbar {
+        host: snackbars
+    }
+
+    Binding {
+        target: navigator
+        property: "depth"
+        value: stack.depth
+    }
+
+    Connections {
+        target: navigator
+        function onPushRequested(page, properties) {
+            const item = stack.push(page, properties)
+            navigator.adopt(properties.model || null, item)
+        }
+        function onPopRequested() {
+            stack.pop()
+        }
+        function onPopToHomeRequested(keepPairingApproval) {
+            let target = stack.get(0)
+            if (keepPairingApproval) {
+                for (let i = stack.depth - 1; i > 0; --i) {
+                    const item = stack.get(i, StackView.DontLoad)
+                    if (item && item.keepOnPopToHome) {
+                        target = item
+                        break
+                    }
+                }
+            }
+            stack.pop(target, StackView.Immediate)
+        }
+    }
+
+    // Popups take Escape first; with none open it pops the top page.
+    Shortcut {
+        sequence: "Escape"
+        context: Qt.WindowShortcut
+        onActivated: navigator.pop()
+    }
+    // Works with a modal dialog or menu open too.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        enabled: shell.quitShortcutEnabled
+        onActivated: shell.quit()
     }
 }

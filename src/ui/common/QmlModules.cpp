@@ -1,0 +1,20 @@
+#include "ui/common/QmlModules.h"
+
+#include <QQmlEngine>
+#include <QQuickStyle>
+
+namespace kestrine {
+
+QUrl qmlFile(const QString &module, const QString &file)
+{
+    return QUrl(QString::fromLatin1(kQmlImportPath) + QStringLiteral("/Kestrine/") + module + QLatin1Char('/') + file);
+}
+
+void prepareQmlEngine(QQmlEngine &engine)
+{
+    // Qt Quick Controls 2's Material style (Material 2 in this Qt); the kit replaces what it lacks.
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    engine.addImportPath(QString::fromLatin1(kQmlImportPath));
+}
+
+} // namespace kestrine

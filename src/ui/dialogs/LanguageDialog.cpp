@@ -1,0 +1,95 @@
+#include "ui/dialogs/LanguageDialog.h"
+
+#include "ui/common/DialogHost.h"
+#include "ui/common/QmlModules.h"
+#include "ui/common/SnackbarHost.h"
+#include "ui/common/UiContext.h"
+
+#include "core/desktop/DesktopIntegration.h"
+#include "core/startup/Logging.h"
+#include "core/state/CoreProviders.h"
+#include "i18n/I18nProviders.h"
+
+#include <QPointer>
+
+namespace kestrine {
+
+namespace {
+constexpr Logger log{"Language"};
+}
+
+LanguageChoiceModel::LanguageChoiceModel(Container &container, SnackbarHost &snackbars, QObject *parent)
+    : QObject(parent), m_container(container), m_snackbars(snackbars)
+{
+    connect(&container.read(settingsProvider), &Notifier::changed, this, &LanguageChoiceModel::selectedRowChanged);
+}
+
+int LanguageChoiceModel::selectedRow() const
+{
+    const std::optional<AppLocale> locale = m_container.read(settingsProvider).state().locale;
+    return locale ? static_cast<int>(enumIndex(*locale)) + 1 : 0;
+}
+
+std::optional<AppLocale> LanguageChoiceModel::localeOfRow(int row)
+{
+    if (row <= 0 || row > static_cast<int>(enumCount<AppLocale>()))
+        return std::nullopt;
+    return static_cast<AppLocale>(row - 1);
+}
+
+void LanguageChoiceModel::exportTranslation()
+{
+    if (m_export)
+        m_export();
+}
+
+void LanguageChoiceModel::choose(int row)
+{
+    [](QPointer<LanguageChoiceModel> self, int chosen) -> QCoro::Task<> {
+        try {
+            auto steps = self->chooseRow(chosen);
+            co_await std::move(steps);
+        } catch (const std::exception &e) {
+            log.warning(QStringLiteral("Changing the language failed"), QString::fromUtf8(e.what()));
+            if (self)
+                self->m_snackbars.showError(QString::fromUtf8(e.what()));
+        }
+    }(this, row);
+}
+
+QCoro::Task<> LanguageChoiceModel::chooseRow(int row)
+{
+    if (row < 0 || row > static_cast<int>(enumCount<AppLocale>()))
+        co_return;
+    QPointer<LanguageChoiceModel> self(this);
+    Container &container = m_container;
+    const std::optional<AppLocale> locale = localeOfRow(row);
+    container.read(settingsProvider).persistLocale(locale);
+    LocaleSettings &locales = container.read(localeSettingsProvider);
+    if (locale) {
+        auto apply = locales.setLocale(*locale);
+        co_await std::move(apply);
+    } else {
+        auto apply = locales.useDeviceLocale();
+        co_await std::move(apply);
+    }
+    try {
+        container.read(desktopIntegrationProvider).rebuildTray();
+    } catch (const std::exception &e) {
+        // The language has changed all the same.
+        log.fine(QStringLiteral("The tray menu could not be redrawn: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (self)
+        emit self->closeRequested();
+}
+
+QCoro::Task<> showLanguageDialog(const UiContext &ui)
+{
+    auto *model = new LanguageChoiceModel(ui.container, ui.snackbars);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject *>(model));
+    auto dialog = ui.dialogs.open(qmlFile(QStringLiteral("Dialogs"), QStringLiteral("LanguageDialog.qml")), properties);
+    co_await std::move(dialog);
+}
+
+} // namespace kestrine

@@ -1,0 +1,31 @@
+#include "ui/common/Navigator.h"
+#include "ui/common/QmlModules.h"
+#include "ui/common/UiContext.h"
+#include "ui/home/HomeViewModel.h"
+#include "ui/shell/UiShell.h"
+
+namespace kestrine {
+
+namespace {
+
+// A page still to come: its title under the back button, nothing else.
+void registerPendingPage(Navigator &navigator, const QString &route, const QString &titlePath)
+{
+    navigator.registerRoute(route, qmlFile(QStringLiteral("Shell"), QStringLiteral("PendingPage.qml")), {},
+                            {{QStringLiteral("titlePath"), titlePath}});
+}
+
+} // namespace
+
+void registerPages(const UiContext &ui, HomeViewModel &home)
+{
+    const QUrl emptyTab = qmlFile(QStringLiteral("Home"), QStringLiteral("EmptyTab.qml"));
+    home.setTabPage(HomeTab::capture, emptyTab, nullptr);
+    home.setTabPage(HomeTab::gallery, emptyTab, nullptr);
+    home.setTabPage(HomeTab::devices, emptyTab, nullptr);
+
+    registerPendingPage(ui.navigator, QStringLiteral("settings"), QStringLiteral("settings.title"));
+    registerPendingPage(ui.navigator, QStringLiteral("about"), QStringLiteral("about.title"));
+}
+
+} // namespace kestrine

@@ -1,0 +1,44 @@
+#include "ui/shell/ShellUiHooks.h"
+
+#include "ui/common/SnackbarHost.h"
+#include "ui/common/UiContext.h"
+#include "ui/dialogs/CommonDialogs.h"
+
+namespace kestrine {
+
+ShellUiHooks::ShellUiHooks(const UiContext &ui, std::function<void()> bringWindowForward)
+    : m_ui(ui), m_bringWindowForward(std::move(bringWindowForward))
+{
+}
+
+bool ShellUiHooks::isRootMounted() { return m_ui.isRootMounted(); }
+
+void ShellUiHooks::popToHome(bool keepPairingApproval) { m_ui.popToHome(keepPairingApproval); }
+
+void ShellUiHooks::showErrorSnackbar(const QString &text) { m_ui.snackbars.showError(text); }
+
+void ShellUiHooks::showInfoSnackbar(const QString &text, const QString &actionLabel, std::function<void()> action)
+{
+    m_ui.snackbars.showInfo(text, actionLabel, std::move(action));
+}
+
+void ShellUiHooks::bringWindowForward()
+{
+    if (m_bringWindowForward)
+        m_bringWindowForward();
+}
+
+QCoro::Task<std::optional<bool>> ShellUiHooks::confirmPairingRequest(QString title, QString message,
+                                                                     QString confirmLabel)
+{
+    auto sheet = showConfirmSheet(m_ui.dialogs, title, message, confirmLabel, false);
+    co_return co_await std::move(sheet);
+}
+
+QCoro::Task<std::optional<bool>> ShellUiHooks::confirm(QString title)
+{
+    auto dialog = showConfirmDialog(m_ui.dialogs, title, QString());
+    co_return co_await std::move(dialog);
+}
+
+} // namespace kestrine

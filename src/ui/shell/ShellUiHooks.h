@@ -1,0 +1,33 @@
+#pragma once
+
+#include "network/NetworkUiHooks.h"
+
+#include <functional>
+
+namespace kestrine {
+
+struct UiContext;
+
+// How the peer network reaches the window: its snackbars, its dialogs and sheets, closing what
+// lies above the home page, and bringing the window forward. The approval page, the device
+// editor and the image viewer come with their screens; until then those hooks keep the base
+// class's behaviour.
+class ShellUiHooks : public NetworkUiHooks {
+public:
+    ShellUiHooks(const UiContext &ui, std::function<void()> bringWindowForward);
+
+    bool isRootMounted() override;
+    void popToHome(bool keepPairingApproval) override;
+    void showErrorSnackbar(const QString &text) override;
+    void showInfoSnackbar(const QString &text, const QString &actionLabel, std::function<void()> action) override;
+    void bringWindowForward() override;
+    QCoro::Task<std::optional<bool>> confirmPairingRequest(QString title, QString message,
+                                                           QString confirmLabel) override;
+    QCoro::Task<std::optional<bool>> confirm(QString title) override;
+
+private:
+    const UiContext &m_ui;
+    std::function<void()> m_bringWindowForward;
+};
+
+} // namespace kestrine

@@ -53,7 +53,6 @@ Popup {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: snackbar.contentColor
-            Accessible.ignored: true
         }
         AppButton {
             visible: !snackbar.host.showCloseIcon

@@ -7,6 +7,7 @@
 
 #include "core/desktop/DesktopIntegration.h"
 #include "core/startup/Logging.h"
+#include "core/state/RunDetached.h"
 #include "core/state/CoreProviders.h"
 #include "i18n/I18nProviders.h"
 
@@ -45,16 +46,16 @@ void LanguageChoiceModel::exportTranslation()
 
 void LanguageChoiceModel::choose(int row)
 {
-    [](QPointer<LanguageChoiceModel> self, int chosen) -> QCoro::Task<> {
+    runDetached(log, QStringLiteral("Changing the language failed"), [self = QPointer(this), row]() -> QCoro::Task<> {
         try {
-            auto steps = self->chooseRow(chosen);
-            co_await std::move(steps);
+            co_await self->chooseRow(row);
         } catch (const std::exception &e) {
-            log.warning(QStringLiteral("Changing the language failed"), QString::fromUtf8(e.what()));
+            // A preference that cannot be written: the user learns why the language stayed.
             if (self)
                 self->m_snackbars.showError(QString::fromUtf8(e.what()));
+            throw;
         }
-    }(this, row);
+    });
 }
 
 QCoro::Task<> LanguageChoiceModel::chooseRow(int row)

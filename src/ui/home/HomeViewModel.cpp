@@ -8,6 +8,7 @@
 
 #include "core/gallery/GalleryImport.h"
 #include "core/startup/Logging.h"
+#include "core/state/RunDetached.h"
 #include "core/state/CoreProviders.h"
 #include "i18n/I18nProviders.h"
 #include "network/discovery/DiscoveryService.h"
@@ -97,11 +98,15 @@ void HomeViewModel::switchHomeTab(int index)
 {
     if (index < 0 || index >= static_cast<int>(enumCount<HomeTab>()))
         return;
-    runLogged(m_ui.container.read(homeTabProvider).dispatch(SetHomeTabAction(static_cast<HomeTab>(index))),
-              "Switching the tab");
+    runDetached(log, QStringLiteral("Switching the tab failed"), [this, index] {
+        return m_ui.container.read(homeTabProvider).dispatch(SetHomeTabAction(static_cast<HomeTab>(index)));
+    });
 }
 
-void HomeViewModel::openHomeDestination(int index) { runLogged(openDestination(index), "Opening a destination"); }
+void HomeViewModel::openHomeDestination(int index)
+{
+    runDetached(log, QStringLiteral("Opening a destination failed"), [this, index] { return openDestination(index); });
+}
 
 QCoro::Task<> HomeViewModel::openDestination(int index)
 {
@@ -155,7 +160,7 @@ void HomeViewModel::pressFloatingButton()
 {
     switch (m_currentTab) {
     case HomeTab::capture:
-        runLogged(showCaptureOptions(m_ui), "The capture options");
+        runDetached(log, QStringLiteral("The capture options failed"), [this] { return showCaptureOptions(m_ui); });
         break;
     case HomeTab::gallery:
         try {
@@ -207,17 +212,6 @@ void HomeViewModel::onFilesDropped(const QStringList &paths)
     // Like the end of a receive session: a pairing request waiting for the user is not declined.
     m_ui.popToHome(true);
     switchHomeTab(static_cast<int>(HomeTab::gallery));
-}
-
-void HomeViewModel::runLogged(QCoro::Task<> task, const char *what)
-{
-    [](QCoro::Task<> inner, QString label) -> QCoro::Task<> {
-        try {
-            co_await std::move(inner);
-        } catch (const std::exception &e) {
-            log.warning(QStringLiteral("%1 failed").arg(label), QString::fromUtf8(e.what()));
-        }
-    }(std::move(task), QString::fromLatin1(what));
 }
 
 } // namespace kestrine

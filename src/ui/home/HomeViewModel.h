@@ -75,7 +75,6 @@ signals:
 private:
     void followHomeTab();
     void followServer();
-    void runLogged(QCoro::Task<> task, const char *what);
 
     const UiContext &m_ui;
     HomeTab m_currentTab;

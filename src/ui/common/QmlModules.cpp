@@ -13,7 +13,9 @@ QUrl qmlFile(const QString &module, const QString &file)
 void prepareQmlEngine(QQmlEngine &engine)
 {
     // Qt Quick Controls 2's Material style (Material 2 in this Qt); the kit replaces what it lacks.
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // Set once per process: Qt refuses a second call once Controls have been loaded.
+    if (QQuickStyle::name() != QStringLiteral("Material"))
+        QQuickStyle::setStyle(QStringLiteral("Material"));
     engine.addImportPath(QString::fromLatin1(kQmlImportPath));
 }
 

@@ -13,9 +13,10 @@ fail() { echo "FAIL: $*" >&2; echo "--- log:" >&2; cat "$log" >&2; exit 1; }
 run_until_started() {
   QT_QPA_PLATFORM=offscreen "$bin" "$@" >"$log" 2>&1 &
   pid=$!
-  # "alias" is the last key a start writes; then give the window time for its first frame.
+  # "alias" is the last key a start writes (after "fingerprint", which a corrupt file left to be
+  # kept aside lacks); then give the window time for its first frame.
   for _ in $(seq 1 300); do
-    grep -q '"alias"' "$prefs" 2>/dev/null && break
+    grep -q '"alias"' "$prefs" 2>/dev/null && grep -q '"fingerprint"' "$prefs" 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done

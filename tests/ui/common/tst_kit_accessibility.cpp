@@ -43,6 +43,8 @@ private slots:
         QTest::newRow("list row") << "listRow" << "Language" << press << false;
         QTest::newRow("navigation entry") << "navEntry" << "Gallery" << press << false;
         QTest::newRow("navigation bar item") << "navBarItem" << "Devices" << press << false;
+        QTest::newRow("icon tab by its tooltip") << "iconTab" << "System info" << press << false;
+        QTest::newRow("colour swatch by its tooltip") << "swatch" << "#2196F3" << press << false;
     }
 
     void actionsRunTheClickHandler()

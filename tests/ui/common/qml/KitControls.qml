@@ -31,6 +31,8 @@ Item {
         AppListRow { objectName: "listRow"; text: "Language"; subtitle: "System"; iconName: "translate"; Layout.fillWidth: true; onClicked: root.count("listRow") }
         NavEntry { objectName: "navEntry"; text: "Gallery"; iconName: "photo_library"; isTab: true; Layout.fillWidth: true; onClicked: root.count("navEntry") }
         NavBarItem { objectName: "navBarItem"; text: "Devices"; iconName: "devices"; onClicked: root.count("navBarItem") }
+        AppIconTab { objectName: "iconTab"; iconName: "info"; tooltip: "System info"; onClicked: root.count("iconTab") }
+        AppColorSwatch { objectName: "swatch"; color: "#2196F3"; tooltip: "#2196F3"; onClicked: root.count("swatch") }
         AppTextField { objectName: "textField"; placeholderText: "IP range"; Layout.fillWidth: true }
     }
 

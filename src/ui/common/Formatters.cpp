@@ -45,20 +45,24 @@ icu::UnicodeString bestPattern(icu::DateTimePatternGenerator &generator, const c
     return U_SUCCESS(status) ? pattern : icu::UnicodeString();
 }
 
-} // namespace
-
-QString formatItemDate(const DateTime &time, AppLocale locale, const QByteArray &zoneId)
+// The time in `zoneId` written with the locale's patterns for the skeletons, joined by blanks.
+QString formatWithSkeletons(const DateTime &time, const char *languageTag, std::initializer_list<const char *> skeletons,
+                            const QByteArray &zoneId)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale = icu::Locale::forLanguageTag(localeTag(locale).toStdString(), status);
+    const icu::Locale icuLocale = icu::Locale::forLanguageTag(languageTag, status);
     if (U_FAILURE(status))
         return {};
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(icuLocale, status));
     if (U_FAILURE(status))
         return {};
-    const icu::UnicodeString pattern =
-        bestPattern(*generator, "yMd") + icu::UnicodeString(u' ') + bestPattern(*generator, "jms");
+    icu::UnicodeString pattern;
+    for (const char *skeleton : skeletons) {
+        if (!pattern.isEmpty())
+            pattern += icu::UnicodeString(u' ');
+        pattern += bestPattern(*generator, skeleton);
+    }
     icu::SimpleDateFormat format(pattern, icuLocale, status);
     if (U_FAILURE(status))
         return {};
@@ -69,6 +73,18 @@ QString formatItemDate(const DateTime &time, AppLocale locale, const QByteArray 
     QString text = fromIcu(out);
     text.replace(QChar(0x202F), QLatin1Char(' '));
     return text;
+}
+
+} // namespace
+
+QString formatItemDate(const DateTime &time, AppLocale locale, const QByteArray &zoneId)
+{
+    return formatWithSkeletons(time, localeTag(locale).toStdString().c_str(), {"yMd", "jms"}, zoneId);
+}
+
+QString formatLogTime(const DateTime &time, const QByteArray &zoneId)
+{
+    return formatWithSkeletons(time, "en", {"Hms"}, zoneId);
 }
 
 } // namespace kestrine

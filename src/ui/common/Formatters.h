@@ -20,4 +20,8 @@ QString formatByteSize(std::int64_t bytes);
 // blanks, so the text reads the same in every font and when copied.
 QString formatItemDate(const DateTime &time, AppLocale locale, const QByteArray &zoneId = QTimeZone::systemTimeZoneId());
 
+// A network log line's time: hours 0-23, minutes and seconds as English writes them ("17:06:07"),
+// whatever the language, so log lines read alike in bug reports and keep their width.
+QString formatLogTime(const DateTime &time, const QByteArray &zoneId = QTimeZone::systemTimeZoneId());
+
 } // namespace kestrine

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <unicode/locid.h>
+
 using namespace kestrine;
 
 class FormattersTest : public QObject {
@@ -65,6 +67,35 @@ private slots:
         // 2025 in Arabic-Indic digits.
         QVERIFY2(arabic.contains(QStringLiteral("٢٠٢٥")), qPrintable(arabic));
         QVERIFY(!arabic.contains(QStringLiteral("2025")));
+    }
+
+    void logTime_data()
+    {
+        QTest::addColumn<qint64>("msSinceEpoch");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("afternoon, Berlin") << qint64(1'741'104'367'000) << QByteArray("Europe/Berlin") << "17:06:07";
+        QTest::newRow("afternoon, UTC") << qint64(1'741'104'367'000) << QByteArray("UTC") << "16:06:07";
+        QTest::newRow("just after midnight") << qint64(1'741'046'709'000) << QByteArray("UTC") << "00:05:09";
+    }
+
+    void logTime()
+    {
+        QFETCH(qint64, msSinceEpoch);
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, text);
+        QCOMPARE(formatLogTime(DateTime::fromMillisecondsSinceEpoch(msSinceEpoch, true), zone), text);
+    }
+
+    void logTimeIsEnglishWhateverTheSystemLanguage()
+    {
+        // ICU's default locale follows LANG; Korean would write "17시 6분 7초".
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale previous = icu::Locale::getDefault();
+        icu::Locale::setDefault(icu::Locale::getKorean(), status);
+        const QString text = formatLogTime(DateTime::fromMillisecondsSinceEpoch(1'741'104'367'000, true), "Europe/Berlin");
+        icu::Locale::setDefault(previous, status);
+        QCOMPARE(text, QStringLiteral("17:06:07"));
     }
 };
 

@@ -42,7 +42,6 @@ ApplicationShell::~ApplicationShell()
     // The window may still hold bindings into the container's notifiers: close it first.
     if (m_window)
         delete m_window.data();
-    m_ui.reset();
     m_container.reset();
 }
 

@@ -57,7 +57,7 @@ private:
     std::unique_ptr<SecretServiceKeyLookup> m_secretService;
     // Grabs for the remote capture job; centres the window it is given.
     std::shared_ptr<LinuxCaptureChannel> m_captureChannel;
-    // Outlives the engine, whose context properties point into it.
+    // Outlives the engine, whose context properties point into it (members go in reverse order).
     std::unique_ptr<UiShell> m_ui;
     QQmlApplicationEngine m_engine;
     QPointer<QQuickWindow> m_window;

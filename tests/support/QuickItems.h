@@ -3,6 +3,8 @@
 // Finding and clicking items of a Qt Quick window the way a user sees them: by their text, among
 // everything the window shows (popups included).
 
+#include "ui/common/PopupRegistry.h"
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -45,6 +47,22 @@ inline void clickItem(QQuickWindow &window, QQuickItem *item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+// True once `count` popups are open and each has finished its enter transition (a click during
+// the transition may miss a button that is still moving).
+inline bool waitOpened(const PopupRegistry &popups, int count = 1)
+{
+    return QTest::qWaitFor([&] {
+        const QList<QObject *> open = popups.popups();
+        if (open.size() != count)
+            return false;
+        for (QObject *popup : open) {
+            if (!popup->property("opened").toBool())
+                return false;
+        }
+        return true;
+    }, 15000);
 }
 
 // QTest::keyClicks only takes widgets.

@@ -25,6 +25,8 @@ CheckDelegate {
         font: control.font
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignLeft
+        verticalAlignment: Text.AlignVCenter
         color: control.enabled ? theme.onSurface : Qt.alpha(theme.onSurface, 0.38)
     }
 }

@@ -39,6 +39,7 @@ ItemDelegate {
                 color: control.enabled ? control.titleColor : Qt.alpha(theme.onSurface, 0.38)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
             }
             Label {
                 Layout.fillWidth: true
@@ -50,6 +51,7 @@ ItemDelegate {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
             }
         }
         Loader {

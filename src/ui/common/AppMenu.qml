@@ -5,6 +5,6 @@ import QtQuick.Controls
 Menu {
     id: menu
 
-    onOpened: popups.add(menu)
+    onAboutToShow: popups.add(menu)
     onClosed: popups.remove(menu)
 }

@@ -42,6 +42,7 @@ Page {
                 color: theme.onSurface
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
             }
             RowLayout {
                 id: actionRow

@@ -27,6 +27,8 @@ RadioDelegate {
         font: control.font
         elide: Text.ElideRight
         textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignLeft
+        verticalAlignment: Text.AlignVCenter
         color: control.enabled ? theme.onSurface : Qt.alpha(theme.onSurface, 0.38)
     }
 }

@@ -37,6 +37,7 @@ SwitchDelegate {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             color: control.enabled ? theme.onSurface : Qt.alpha(theme.onSurface, 0.38)
+            horizontalAlignment: Text.AlignLeft
         }
     }
 }

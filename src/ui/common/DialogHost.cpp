@@ -52,6 +52,11 @@ QCoro::Task<std::optional<QVariant>> QmlDialogHost::open(QUrl source, QVariantMa
         co_return std::nullopt;
     QQuickItem *host = m_window->contentItem();
     QQmlComponent component(&m_engine, source);
+    if (!component.isReady()) {
+        // Qt 6.4 crashes when asked to create from a component that failed to load.
+        log.warning(QStringLiteral("A dialog could not be loaded: %1").arg(source.toString()), component.errorString());
+        co_return std::nullopt;
+    }
     properties.insert(QStringLiteral("parent"), QVariant::fromValue(host));
     QPointer<QObject> dialog = component.createWithInitialProperties(properties);
     if (!dialog) {

@@ -47,6 +47,7 @@ ItemDelegate {
             color: control.contentColor
             elide: Text.ElideRight
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
         }
     }
 

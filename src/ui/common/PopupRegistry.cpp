@@ -23,6 +23,16 @@ void PopupRegistry::remove(QObject *popup)
     emit countChanged();
 }
 
+QList<QObject *> PopupRegistry::popups() const
+{
+    QList<QObject *> open;
+    for (const QPointer<QObject> &popup : m_popups) {
+        if (popup)
+            open.append(popup.data());
+    }
+    return open;
+}
+
 void PopupRegistry::closeAll()
 {
     const QList<QPointer<QObject>> open = m_popups;

@@ -53,6 +53,7 @@ Popup {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: snackbar.contentColor
+            horizontalAlignment: Text.AlignLeft
         }
         AppButton {
             visible: !snackbar.host.showCloseIcon

@@ -41,9 +41,12 @@ Dialog {
     padding: 15
     header: null
     footer: null
+    // Also where the window sets nothing (tests, a window of its own).
+    Material.theme: theme.dark ? Material.Dark : Material.Light
+    Material.accent: theme.primary
     Material.foreground: textColor
 
-    onOpened: popups.add(sheet)
+    onAboutToShow: popups.add(sheet)
     onClosed: {
         popups.remove(sheet)
         finished(answer)

@@ -35,9 +35,12 @@ Dialog {
     padding: 24
     topPadding: 8
     bottomPadding: 8
+    // Also where the window sets nothing (tests, a window of its own).
+    Material.theme: theme.dark ? Material.Dark : Material.Light
+    Material.accent: theme.primary
     Material.foreground: theme.onSurface
 
-    onOpened: popups.add(dialog)
+    onAboutToShow: popups.add(dialog)
     onClosed: {
         popups.remove(dialog)
         finished(answer)
@@ -66,6 +69,7 @@ Dialog {
             color: theme.onSurface
             textFormat: Text.PlainText
             Accessible.ignored: true
+            horizontalAlignment: Text.AlignLeft
         }
         RowLayout {
             id: headerRow

@@ -17,6 +17,7 @@ AppDialog {
         color: theme.onSurfaceVariant
         font.pixelSize: 14
         textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignLeft
     }
 
     actions: [

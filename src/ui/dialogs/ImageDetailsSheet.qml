@@ -34,6 +34,7 @@ AppBottomSheet {
             textFormat: Text.PlainText
             wrapMode: Text.WrapAnywhere
             color: sheet.textColor
+            horizontalAlignment: Text.AlignLeft
         }
     }
 

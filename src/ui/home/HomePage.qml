@@ -53,6 +53,7 @@ Page {
                 color: theme.onSurface
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
             }
             AppIconButton {
                 visible: page.model.serverProblem
@@ -84,7 +85,7 @@ Page {
         interactive: page.compact
         modal: true
         Overlay.modal: Scrim {}
-        onOpened: popups.add(drawer)
+        onAboutToShow: popups.add(drawer)
         onClosed: popups.remove(drawer)
 
         background: Rectangle {
@@ -108,6 +109,7 @@ Page {
                 font.weight: Font.Medium
                 color: theme.onSurface
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
             }
             NavEntries {
                 Layout.fillWidth: true

@@ -18,11 +18,4 @@ void ShellObjects::publish(QQmlEngine &engine)
     context->setContextProperty(QStringLiteral("shell"), &shell);
 }
 
-void ShellObjects::unpublish(QQmlEngine &engine)
-{
-    QQmlContext *context = engine.rootContext();
-    for (const char *name : {"theme", "snackbars", "navigator", "popups", "shell"})
-        context->setContextProperty(QString::fromLatin1(name), nullptr);
-}
-
 } // namespace kestrine

@@ -22,9 +22,9 @@ struct ShellObjects {
     PopupRegistry popups;
     ShellController shell;
 
-    // Also chooses the style and the import path (prepareQmlEngine).
+    // Also chooses the style and the import path (prepareQmlEngine). The objects must outlive
+    // the engine: bindings read them until it is gone.
     void publish(QQmlEngine &engine);
-    void unpublish(QQmlEngine &engine);
 };
 
 } // namespace kestrine

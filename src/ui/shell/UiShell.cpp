@@ -36,7 +36,6 @@ UiShell::~UiShell()
 {
     if (m_window)
         delete m_window.data();
-    m_objects.unpublish(m_engine);
 }
 
 QQuickWindow *UiShell::loadWindow()

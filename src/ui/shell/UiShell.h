@@ -20,7 +20,8 @@ struct UiContext;
 
 // The window's user interface: made before the state container exists (the window shows the
 // stored theme from its first frame), then attached to the container, which brings the home page
-// and every screen's view model.
+// and every screen's view model. It publishes its objects into the engine's root context, so it
+// must outlive the engine.
 class UiShell : public QObject {
     Q_OBJECT
 public:

@@ -43,6 +43,10 @@ private slots:
         m_window.reset(qobject_cast<QQuickWindow *>(component.create()));
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // Keys go to the active window (on a display without a window manager, nothing else
+        // activates it).
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         m_host = std::make_unique<QmlDialogHost>(m_engine, m_window.get());
         m_ui = std::make_unique<UiContext>(UiContext{*m_store->container, *m_host, m_qml.objects.snackbars,
                                                      m_qml.objects.navigator, m_qml.objects.popups, [] { return true; }});
@@ -73,7 +77,7 @@ private slots:
         QFETCH(int, answer);
         auto pending = startTask(showConfirmDialog(*m_host, QStringLiteral("Delete Bob?"),
                                                    QStringLiteral("This action cannot be undone.")));
-        QTRY_COMPARE(m_qml.objects.popups.count(), 1);
+        QVERIFY(test::waitOpened(m_qml.objects.popups));
         QVERIFY(findShown(*m_window, QStringLiteral("Delete Bob?")));
         QVERIFY(findShown(*m_window, QStringLiteral("This action cannot be undone.")));
         QVERIFY(findButton(*m_window, QStringLiteral("Cancel")));
@@ -91,12 +95,22 @@ private slots:
         QCOMPARE(m_qml.objects.popups.count(), 0);
     }
 
+    void aDialogStillSlidingInIsClosedToo()
+    {
+        auto pending = startTask(showConfirmDialog(*m_host, QStringLiteral("Delete Bob?"), QString()));
+        QCOMPARE(m_qml.objects.popups.count(), 1);
+        m_qml.objects.popups.closeAll();
+        QTRY_VERIFY(pending->done);
+        QCOMPARE(*pending->result, std::nullopt);
+        QCOMPARE(m_qml.objects.popups.count(), 0);
+    }
+
     void confirmSheetAnswersTrueOrNothing()
     {
         auto confirmed = startTask(showConfirmSheet(*m_host, QStringLiteral("Server Failure"),
                                                     QStringLiteral("Other devices will not be able to connect."),
                                                     QStringLiteral("Restart Server"), true));
-        QTRY_COMPARE(m_qml.objects.popups.count(), 1);
+        QVERIFY(test::waitOpened(m_qml.objects.popups));
         QVERIFY(findShown(*m_window, QStringLiteral("Server Failure")));
         clickItem(*m_window, findButton(*m_window, QStringLiteral("Restart Server")));
         QTRY_VERIFY(confirmed->done);
@@ -104,7 +118,7 @@ private slots:
 
         auto dismissed = startTask(showConfirmSheet(*m_host, QStringLiteral("Pair?"), QString(),
                                                     QStringLiteral("Send pairing request"), false));
-        QTRY_COMPARE(m_qml.objects.popups.count(), 1);
+        QVERIFY(test::waitOpened(m_qml.objects.popups));
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
         QTRY_VERIFY(dismissed->done);
         QCOMPARE(*dismissed->result, std::nullopt);
@@ -113,7 +127,7 @@ private slots:
     void aDialogGoneWithTheWindowAnswersNothing()
     {
         auto pending = startTask(showConfirmDialog(*m_host, QStringLiteral("Reset settings?"), QString()));
-        QTRY_COMPARE(m_qml.objects.popups.count(), 1);
+        QVERIFY(test::waitOpened(m_qml.objects.popups));
         m_window.reset();
         QTRY_VERIFY(pending->done);
         QCOMPARE(*pending->result, std::nullopt);
@@ -122,7 +136,7 @@ private slots:
     void textInputSubmitsWithEnterAndCancelsToNothing()
     {
         auto entered = startTask(showTextInputDialog(*m_host, QStringLiteral("Device name"), QStringLiteral("Desk")));
-        QTRY_COMPARE(m_qml.objects.popups.count(), 1);
+        QVERIFY(test::waitOpened(m_qml.objects.popups));
         QTRY_VERIFY(findShown(*m_window, QStringLiteral("Desk")));
         test::typeText(*m_window, QStringLiteral(" PC  "));
         QTest::keyClick(m_window.get(), Qt::Key_Return);
@@ -130,7 +144,7 @@ private slots:
         QCOMPARE(*entered->result, std::optional<QString>(QStringLiteral("Desk PC")));
 
         auto cancelled = startTask(showTextInputDialog(*m_host, QStringLiteral("Device name"), QStringLiteral("Desk")));
-        QTRY_COMPARE(m_qml.objects.popups.count(), 1);
+        QVERIFY(test::waitOpened(m_qml.objects.popups));
         clickItem(*m_window, findButton(*m_window, QStringLiteral("Cancel")));
         QTRY_VERIFY(cancelled->done);
         QCOMPARE(*cancelled->result, std::nullopt);
@@ -141,7 +155,7 @@ private slots:
         SettingsNotifier &settings = m_store->container->read(settingsProvider);
         QVERIFY(settings.state().includeCursor);
         auto sheet = startTask(showCaptureOptions(*m_ui));
-        QTRY_COMPARE(m_qml.objects.popups.count(), 1);
+        QVERIFY(test::waitOpened(m_qml.objects.popups));
         QVERIFY(findShown(*m_window, QStringLiteral("Capture Options")));
         QQuickItem *cursor = findButton(*m_window, QStringLiteral("Include cursor"));
         QVERIFY(cursor);
@@ -161,7 +175,7 @@ private slots:
     {
         SettingsNotifier &settings = m_store->container->read(settingsProvider);
         auto dialog = startTask(showLanguageDialog(*m_ui));
-        QTRY_COMPARE(m_qml.objects.popups.count(), 1);
+        QVERIFY(test::waitOpened(m_qml.objects.popups));
         QVERIFY(findShown(*m_window, QStringLiteral("Language")));
         // "System" is chosen while no locale is; the names appear once every language is read.
         QVERIFY(findButton(*m_window, QStringLiteral("System"))->property("checked").toBool());
@@ -172,7 +186,7 @@ private slots:
         QCOMPARE(m_qml.locales->currentLocale(), AppLocale::de);
 
         auto again = startTask(showLanguageDialog(*m_ui));
-        QTRY_COMPARE(m_qml.objects.popups.count(), 1);
+        QVERIFY(test::waitOpened(m_qml.objects.popups));
         // Now in German; "System" reads "System" there too.
         QTRY_VERIFY(findButton(*m_window, QStringLiteral("Deutsch")) &&
                     findButton(*m_window, QStringLiteral("Deutsch"))->property("checked").toBool());
@@ -194,7 +208,7 @@ private slots:
             gallery.addToGallery(QStringLiteral("shot.png"), DateTime::fromMillisecondsSinceEpoch(1'741'104'367'000, true));
 
         auto sheet = startTask(showImageDetails(*m_ui, item));
-        QTRY_COMPARE(m_qml.objects.popups.count(), 1);
+        QVERIFY(test::waitOpened(m_qml.objects.popups));
         QVERIFY(findShown(*m_window, QStringLiteral("File Info")));
         QVERIFY(findShown(*m_window, QStringLiteral("shot.png")));
         QVERIFY(findShown(*m_window, QStringLiteral("This Device")));

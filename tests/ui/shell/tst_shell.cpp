@@ -71,13 +71,17 @@ private slots:
         m_window->resize(900, 640);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
         QTRY_VERIFY(findButton(*m_window, QStringLiteral("Capture")));
     }
 
     void cleanup()
     {
-        m_shell.reset();
+        // The window first, then the engine, then what the engine's context pointed to.
+        delete m_shell->window();
         m_engine.reset();
+        m_shell.reset();
         m_texts.reset();
         m_fixture.reset();
     }
@@ -103,7 +107,7 @@ private slots:
         QTRY_VERIFY(findShown(*m_window, QStringLiteral("Menu"), "tooltip"));
         clickItem(*m_window, findShown(*m_window, QStringLiteral("Menu"), "tooltip"));
         QTRY_VERIFY(findButton(*m_window, QStringLiteral("About")));
-        QTRY_COMPARE(m_shell->objects().popups.count(), 1);
+        QVERIFY(test::waitOpened(m_shell->objects().popups));
         m_window->resize(900, 640);
         QTRY_COMPARE(m_shell->objects().popups.count(), 0);
     }
@@ -123,7 +127,7 @@ private slots:
         QVERIFY(navigator.push(QStringLiteral("settings")));
         QTRY_COMPARE(navigator.depth(), 2);
         auto dialog = startTask(showConfirmDialog(m_shell->context().dialogs, QStringLiteral("Reset settings?"), QString()));
-        QTRY_COMPARE(m_shell->objects().popups.count(), 1);
+        QVERIFY(test::waitOpened(m_shell->objects().popups));
 
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(dialog->done);
@@ -140,7 +144,7 @@ private slots:
     void controlQQuitsWithADialogOpen()
     {
         auto dialog = startTask(showConfirmDialog(m_shell->context().dialogs, QStringLiteral("Reset settings?"), QString()));
-        QTRY_COMPARE(m_shell->objects().popups.count(), 1);
+        QVERIFY(test::waitOpened(m_shell->objects().popups));
         QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(m_desktop->calls, QStringList{QStringLiteral("quitApplication")});
     }
@@ -153,7 +157,7 @@ private slots:
         navigator.push(QStringLiteral("about"));
         QTRY_COMPARE(navigator.depth(), 4);
         auto dialog = startTask(showConfirmDialog(m_shell->context().dialogs, QStringLiteral("Delete?"), QString()));
-        QTRY_COMPARE(m_shell->objects().popups.count(), 1);
+        QVERIFY(test::waitOpened(m_shell->objects().popups));
 
         m_shell->context().popToHome(true);
         QTRY_VERIFY(dialog->done);

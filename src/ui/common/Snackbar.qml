@@ -9,6 +9,8 @@ Popup {
     id: snackbar
 
     property QtObject host: snackbars
+    // Room kept free at the bottom of the window (a bottom navigation bar).
+    property real keepClearBelow: 0
     readonly property color contentColor: host.error ? theme.onError : theme.onInverseSurface
 
     parent: Overlay.overlay
@@ -18,7 +20,7 @@ Popup {
     z: 1000
     width: Math.min(parent ? parent.width - 24 : 400, 600)
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height - 12 : 0
+    y: parent ? parent.height - height - 12 - keepClearBelow : 0
     padding: 0
     visible: host.shown
 

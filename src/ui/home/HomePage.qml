@@ -174,6 +174,11 @@ Page {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 16
+                // Above the snackbar while one shows.
+                anchors.bottomMargin: 16 + (page.Window.window ? page.Window.window.snackbarSpace || 0 : 0)
+                Behavior on anchors.bottomMargin {
+                    NumberAnimation { duration: 150 }
+                }
                 visible: page.model.floatingButtonShown && !page.model.dropHover
                 iconName: page.model.currentTab === 0 ? "tune"
                         : page.model.currentTab === 1 ? (page.model.galleryZoom === 0 ? "zoom_in" : "zoom_out")

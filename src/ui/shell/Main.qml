@@ -23,6 +23,9 @@ ApplicationWindow {
     Material.background: theme.surface
     Material.foreground: theme.onSurface
 
+    // The height the snackbar takes at the bottom while it shows; floating buttons rise above it.
+    readonly property real snackbarSpace: snackbar.visible ? snackbar.height + 12 : 0
+
     Item {
         anchors.fill: parent
         LayoutMirroring.enabled: shell.rightToLeft
@@ -59,7 +62,10 @@ ApplicationWindow {
     }
 
     Snackbar {
+        id: snackbar
         host: snackbars
+        // Above the home page's bottom navigation bar.
+        keepClearBelow: stack.depth === 1 && shell.isCompact(window.width) ? 80 : 0
     }
 
     Binding {

@@ -228,6 +228,46 @@ private slots:
         QTRY_VERIFY(!m_shell->snackbars().isShown());
     }
 
+    void theSnackbarCoversNeitherTheBottomBarNorTheFloatingButton_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("compact") << 600;
+        QTest::newRow("wide") << 900;
+    }
+
+    void theSnackbarCoversNeitherTheBottomBarNorTheFloatingButton()
+    {
+        QFETCH(int, width);
+        m_window->resize(width, 640);
+        QTRY_COMPARE(findShown(*m_window, QStringLiteral("Menu"), "tooltip") != nullptr, width < 700);
+        m_shell->snackbars().showInfo(QStringLiteral("Server restarted"));
+        QTRY_VERIFY(findShown(*m_window, QStringLiteral("Server restarted")));
+        QQuickItem *bar = findShown(*m_window, QStringLiteral("Server restarted"));
+        while (bar && !bar->inherits("QQuickPopupItem"))
+            bar = bar->parentItem();
+        QVERIFY(bar);
+        const auto sceneRect = [](QQuickItem *item) {
+            return QRectF(item->mapToScene(QPointF(0, 0)), QSizeF(item->width(), item->height()));
+        };
+        QQuickItem *fab = findShown(*m_window, QStringLiteral("Capture Options"), "tooltip");
+        QVERIFY(fab);
+        // The floating button rises above the snackbar (it moves in an animation).
+        QTRY_VERIFY(sceneRect(fab).bottom() <= sceneRect(bar).top());
+        QVERIFY(sceneRect(fab).top() >= 0);
+        if (width < 700) {
+            QQuickItem *galleryTab = findButton(*m_window, QStringLiteral("Gallery"));
+            QVERIFY(galleryTab);
+            QVERIFY(sceneRect(bar).bottom() <= sceneRect(galleryTab).top());
+        } else {
+            QVERIFY(sceneRect(bar).bottom() <= m_window->height());
+        }
+
+        // Without the snackbar the button goes back to its place near the bottom.
+        m_shell->snackbars().dismiss();
+        QTRY_VERIFY(!findShown(*m_window, QStringLiteral("Server restarted")));
+        QTRY_VERIFY(sceneRect(fab).bottom() > sceneRect(bar).top());
+    }
+
     void theRestartShowsOnceStartUpIsOverInOnePlaceOnly()
     {
         m_window->resize(900, 640);

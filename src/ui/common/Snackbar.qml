@@ -38,6 +38,8 @@ Popup {
 
     contentItem: RowLayout {
         spacing: 0
+        LayoutMirroring.enabled: shell.rightToLeft
+        LayoutMirroring.childrenInherit: true
         Accessible.role: Accessible.AlertMessage
         Accessible.name: snackbar.host.text
 

@@ -311,13 +311,22 @@ class Agent:
             query["states"] = query["states"] + ["sensitive"]
         _, info = self._find_one(query, timeout)
         x, y = self._centre(info)
-        run("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
+        self._pointer_to(x, y)
+        run("xdotool", "click", str(button))
         return info
 
     def op_click_at(self, x, y, button):
         self._require_running()
-        run("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
+        self._pointer_to(x, y)
+        run("xdotool", "click", str(button))
         return True
+
+    @staticmethod
+    def _pointer_to(x, y):
+        # "mousemove --sync" waits for a motion event, and a pointer already in place makes none.
+        where = run("xdotool", "getmouselocation")
+        if f"x:{x} y:{y} " not in where + " ":
+            run("xdotool", "mousemove", "--sync", str(x), str(y))
 
     def op_action(self, query, action, timeout):
         node, info = self._find_one(query, timeout)
@@ -386,7 +395,7 @@ class Agent:
             if time.monotonic() > deadline:
                 raise Failure("the drag source window never appeared")
             time.sleep(POLL)
-        run("xdotool", "mousemove", "--sync", str(source_x + 80), str(source_y + 60))
+        self._pointer_to(source_x + 80, source_y + 60)
         run("xdotool", "mousedown", "1")
         # Small steps, so both toolkits see a drag start and a pointer that enters the target.
         steps = 12
@@ -394,12 +403,12 @@ class Agent:
         for step in range(1, steps + 1):
             px = start_x + (x - start_x) * step // steps
             py = start_y + (y - start_y) * step // steps
-            run("xdotool", "mousemove", "--sync", str(px), str(py))
+            self._pointer_to(px, py)
             time.sleep(0.05)
         # A last wiggle on the target: XDND position messages follow pointer motion.
-        run("xdotool", "mousemove", "--sync", str(x + 1), str(y + 1))
+        self._pointer_to(x + 1, y + 1)
         time.sleep(0.1)
-        run("xdotool", "mousemove", "--sync", str(x), str(y))
+        self._pointer_to(x, y)
         return True
 
     def op_drag_release(self, timeout):

@@ -239,16 +239,27 @@ class Copy:
         hold_port: a TCP port taken in the namespace before the program starts, until release_port()."""
         if self._socket is None:
             self._connect()
-        self.runs += 1
-        self.log_path = os.path.join(self.artefacts, f"program-{self.runs}.log")
-        argv = self.wrapper + self.program + list(args)
-        if hold_port is not None:
-            self._release = os.path.join(self._dir, f"release-{self.runs}")
-            argv = self.wrapper + ["/usr/bin/python3", os.path.join(SUPPORT, "display", "hold_port.py"),
-                                   str(hold_port), self._release] + self.program + list(args)
-        self.pid = self._call("start", 30, argv=argv, env=dict(env or {}), log=self.log_path)
-        if wait:
-            self.wait_window()
+        for attempt in range(3):
+            self.runs += 1
+            self.log_path = os.path.join(self.artefacts, f"program-{self.runs}.log")
+            argv = self.wrapper + self.program + list(args)
+            if hold_port is not None:
+                self._release = os.path.join(self._dir, f"release-{self.runs}")
+                argv = self.wrapper + ["/usr/bin/python3", os.path.join(SUPPORT, "display", "hold_port.py"),
+                                       str(hold_port), self._release] + self.program + list(args)
+            self.pid = self._call("start", 30, argv=argv, env=dict(env or {}), log=self.log_path)
+            if not wait:
+                return self
+            try:
+                self.wait_window()
+                return self
+            except HarnessError:
+                # Seen about once in a hundred starts on a loaded machine: the first connection
+                # to the X server fails and Qt gives up at once. That is the display, not the
+                # program; anything else is the program's failure.
+                if attempt == 2 or "could not connect to display" not in self.log():
+                    raise
+                print(f"[{self.name}] the program could not reach its display; starting it again")
         return self
 
     def wait_window(self, timeout=START):

@@ -19,7 +19,8 @@ import subprocess
 import sys
 import time
 
-import pyatspi
+# Imported once the accessibility bus answers (see wait_for_accessibility_bus).
+pyatspi = None
 
 # Roles a user always operates (a button without a working action is still a button); other
 # nodes count when they have an action that operates them or take text. A page of a StackView
@@ -471,9 +472,36 @@ def serve(path):
         agent.shutdown()
 
 
+def wait_for_accessibility_bus():
+    """Starts the accessibility bus (D-Bus activation) and waits until it gives its address.
+    Seen once on a loaded machine: the first launcher never answered, and pyatspi aborts the
+    process when it cannot connect; a launcher that does not answer is ended and asked again."""
+    from gi.repository import Gio, GLib
+    session = Gio.bus_get_sync(Gio.BusType.SESSION)
+    error = None
+    for _ in range(3):
+        try:
+            session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                              GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 20000, None)
+            return
+        except GLib.Error as failure:
+            error = failure
+        try:
+            launcher = session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                         "GetConnectionUnixProcessID", GLib.Variant("(s)", ("org.a11y.Bus",)),
+                                         GLib.VariantType("(u)"), Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+            os.kill(launcher, signal.SIGKILL)
+            time.sleep(1)
+        except (GLib.Error, ProcessLookupError):
+            pass
+    sys.exit(f"agent: the accessibility bus did not answer: {error}")
+
+
 if __name__ == "__main__":
     address = os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")
     if "abstract=" in address:
         # Refused inside a network namespace: the program would never reach the bus.
         sys.exit(f"agent: the session bus has an abstract address ({address})")
+    wait_for_accessibility_bus()
+    import pyatspi  # noqa: E402  (needs the bus above)
     serve(sys.argv[1])

@@ -1,0 +1,68 @@
+"""Screenshots of the home window for a human look (written as artefacts): 700 px wide (side panel)
+and 699 px (app bar, drawer, bottom bar), light and dark, and in Arabic, right to left. Checks
+the layout each width must have, and that Arabic mirrors it."""
+
+import json
+import os
+
+import display
+
+
+def texts(language):
+    with open(os.path.join(os.environ["KESTRINE_SOURCE_DIR"], "assets", "i18n", f"{language}.json"),
+              encoding="utf-8") as f:
+        tree = json.load(f)
+    return {"tabs": [tree["capture"]["title"], tree["gallery"]["title"], tree["devicesPage"]["title"]],
+            "menu": tree["common"]["menu"]}
+
+
+def tab_centres(app, tabs):
+    return [app.find(tab, interactive=True, in_popup=False).extents for tab in tabs]
+
+
+def shots(app, label, words, right_to_left=False):
+    tabs, menu = words["tabs"], words["menu"]
+
+    app.resize(700, 640)
+    app.wait_gone(menu, role="push button")
+    places = tab_centres(app, tabs)
+    # The side panel: the tabs one above the other, at the window's leading edge.
+    assert places[0][1] < places[1][1] < places[2][1], places
+    window = app.wait_window().extents
+    leading_half = [(x + w // 2 > window[0] + window[2] // 2) == right_to_left for x, _, w, _ in places]
+    assert all(leading_half), f"side panel not at the leading edge: {places} in {window}"
+    app.screenshot(f"{label}-700", window_only=True)
+
+    app.resize(699, 640)
+    app.wait_for(menu, role="push button")
+    places = tab_centres(app, tabs)
+    # The bottom bar: the tabs side by side, the first at the leading end.
+    assert places[0][1] == places[1][1] == places[2][1], places
+    in_order = places[0][0] > places[1][0] > places[2][0] if right_to_left else places[0][0] < places[1][0] < places[2][0]
+    assert in_order, f"bottom bar order: {places}"
+    app.screenshot(f"{label}-699", window_only=True)
+
+    # The modal drawer of the compact layout.
+    app.press(menu, role="push button")
+    app.wait_for(tabs[1], interactive=True, in_popup=True)
+    app.screenshot(f"{label}-699-drawer", window_only=True)
+    app.key("Escape")
+    app.wait_gone(tabs[1], interactive=True, in_popup=True)
+
+
+def light_and_dark():
+    for theme in ("light", "dark"):
+        with display.Copy(f"looks-{theme}") as app:
+            app.write_prefs({"theme_mode": theme})
+            app.start()
+            shots(app, f"home-{theme}", texts("en"))
+
+
+def arabic_right_to_left():
+    with display.Copy("looks-ar") as app:
+        app.write_prefs({"locale": "ar"})
+        app.start()
+        shots(app, "home-ar", texts("ar"), right_to_left=True)
+
+
+display.run(light_and_dark, arabic_right_to_left)

@@ -1,5 +1,6 @@
-"""What the home window does for a user of the real program: files dropped on it from another
-program, and a server that could not start, restarted from the window."""
+"""What the home window does for a user of the real program: the capture options written to the
+preferences, files dropped on it from another program, and a server that could not start,
+restarted from the window."""
 
 import os
 import tempfile
@@ -8,6 +9,29 @@ import time
 import display
 
 PORT = 49283  # the port of a first start
+
+
+def capture_options_reach_the_preferences():
+    with display.Copy("options") as app:
+        app.start()
+        app.press("Capture Options", role="push button")
+        app.wait_for("Include cursor", in_popup=True, interactive=True)
+        app.screenshot("capture-options", window_only=True)
+        assert app.find("Include cursor", interactive=True).checked
+        assert app.toggle("Include cursor") is False
+        app.wait_prefs(lambda p: p.get("include_cursor") is False, what="include_cursor off")
+        # A screen reader's toggle action writes it the same way.
+        before = app.find("Quick preview", interactive=True).checked
+        app.press("Quick preview", via="action")
+        app.wait_prefs(lambda p: p.get("preview_captures", True) is (not before), what="preview_captures flipped")
+        app.press("Close", role="push button", in_popup=True)
+        app.wait_gone("Include cursor", interactive=True)
+        # Both still read that way after a new start.
+        assert app.stop() == 0
+        app.start()
+        app.press("Capture Options", role="push button")
+        assert app.find("Include cursor", interactive=True).checked is False
+        assert app.find("Quick preview", interactive=True).checked is (not before)
 
 
 def dropping_two_pngs():
@@ -98,4 +122,4 @@ def restarting_a_server_that_could_not_start():
         app.find("Settings", interactive=True, in_popup=False)
 
 
-display.run(dropping_two_pngs, restarting_a_server_that_could_not_start)
+display.run(capture_options_reach_the_preferences, dropping_two_pngs, restarting_a_server_that_could_not_start)

@@ -122,7 +122,7 @@ void LocaleSettingsTest::startupAppliesTheStoredPreference()
     QVERIFY(f.settings.listensToDeviceLocale());
 
     // The loose form of a stored tag still names its locale.
-    persistence->writeLocalePreference(QStringLiteral("zh_Hant"));
+    persistence->store().setString(settings::locale.key, QStringLiteral("zh_Hant"));
     persistence = initPersistence(appData.path(), hooks);
     QTRY_COMPARE(f.settings.currentLocale(), AppLocale::zhHant);
     QVERIFY(!f.settings.listensToDeviceLocale());

@@ -43,7 +43,7 @@ struct StoreFixture {
     {
         {
             PreferencesStore store = PreferencesStore::open(prefsPath);
-            store.setString(prefkeys::galleryPath, galleryPath);
+            store.setString(settings::galleryPath.key, galleryPath);
             if (!devices.isEmpty())
                 store.setStringList(prefkeys::devices, devices);
             if (!galleryItems.isEmpty())

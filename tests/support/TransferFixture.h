@@ -73,7 +73,7 @@ struct TransferNode {
         galleryPath = QDir(dir.path()).filePath(QStringLiteral("Gallery"));
         {
             PreferencesStore store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-            store.setString(prefkeys::galleryPath, galleryPath);
+            store.setString(settings::galleryPath.key, galleryPath);
         }
         container.overrideWith(persistenceProvider, std::make_shared<PersistenceService>(PreferencesStore::open(
                                                         dir.filePath(QStringLiteral("preferences.json")))));

@@ -23,7 +23,7 @@ struct UiFixture {
         // The gallery folder lies in the fixture's temporary folder, not in the working directory.
         const QString gallery = discovery.dir.filePath(QStringLiteral("Gallery"));
         QDir().mkpath(gallery);
-        container.read(persistenceProvider).store().setString(prefkeys::galleryPath, gallery);
+        container.read(persistenceProvider).store().setString(settings::galleryPath.key, gallery);
     }
 
     testing::DiscoveryFixture discovery;

@@ -9,69 +9,8 @@
 
 namespace kestrine {
 
-QString PersistenceService::deviceName() const { return m_store.getString(prefkeys::alias).value_or(kDefaultAlias); }
-std::int64_t PersistenceService::port() const { return m_store.getInt(prefkeys::port).value_or(kDefaultPort); }
-bool PersistenceService::multicastScan() const { return m_store.getBool(prefkeys::multicastScan).value_or(true); }
-QString PersistenceService::multicastGroup() const
-{
-    return m_store.getString(prefkeys::multicastGroup).value_or(kDefaultMulticastGroup);
-}
-std::optional<std::int64_t> PersistenceService::multicastPort() const { return m_store.getInt(prefkeys::multicastPort); }
-bool PersistenceService::fullNetScan() const { return m_store.getBool(prefkeys::fullNetScan).value_or(true); }
-std::optional<QString> PersistenceService::scanIpRange() const { return m_store.getString(prefkeys::scanIpRange); }
-ThemeMode PersistenceService::themeMode() const
-{
-    return enumFromName<ThemeMode>(m_store.getString(prefkeys::themeMode).value_or(QString())).value_or(ThemeMode::system);
-}
-std::optional<std::int64_t> PersistenceService::primaryColor() const { return m_store.getInt(prefkeys::primaryColor); }
-std::optional<QString> PersistenceService::localeTag() const { return m_store.getString(prefkeys::locale); }
-std::int64_t PersistenceService::captureMode() const { return m_store.getInt(prefkeys::captureMode).value_or(0); }
-QString PersistenceService::galleryPath() const { return m_store.getString(prefkeys::galleryPath).value_or(QString()); }
-std::int64_t PersistenceService::galleryZoom() const { return m_store.getInt(prefkeys::galleryZoom).value_or(0); }
-bool PersistenceService::autostart() const { return m_store.getBool(prefkeys::autostart).value_or(true); }
-bool PersistenceService::closeToTray() const { return m_store.getBool(prefkeys::closeToTray).value_or(true); }
-bool PersistenceService::saveRemoteCaptures() const
-{
-    return m_store.getBool(prefkeys::saveRemoteCaptures).value_or(false);
-}
-bool PersistenceService::previewCaptures() const { return m_store.getBool(prefkeys::previewCaptures).value_or(true); }
-bool PersistenceService::includeCursor() const { return m_store.getBool(prefkeys::includeCursor).value_or(true); }
-bool PersistenceService::blockUnpaired() const { return m_store.getBool(prefkeys::blockUnpaired).value_or(false); }
-bool PersistenceService::hideUnpaired() const { return m_store.getBool(prefkeys::hideUnpaired).value_or(false); }
-std::int64_t PersistenceService::hideDeviceTypes() const { return m_store.getInt(prefkeys::hideDeviceTypes).value_or(0); }
 QStringList PersistenceService::galleryItems() const { return m_store.getStringList(prefkeys::galleryItems).value_or(QStringList()); }
 QStringList PersistenceService::devices() const { return m_store.getStringList(prefkeys::devices).value_or(QStringList()); }
-
-template <class T> void PersistenceService::setOrRemove(const QString &key, const std::optional<T> &value)
-{
-    if (!value)
-        m_store.remove(key);
-    else if constexpr (std::is_same_v<T, QString>)
-        m_store.setString(key, *value);
-    else
-        m_store.setInt(key, *value);
-}
-
-void PersistenceService::setDeviceName(const QString &value) { m_store.setString(prefkeys::alias, value); }
-void PersistenceService::setPort(std::int64_t value) { m_store.setInt(prefkeys::port, value); }
-void PersistenceService::setMulticastScan(bool value) { m_store.setBool(prefkeys::multicastScan, value); }
-void PersistenceService::setMulticastGroup(const QString &value) { m_store.setString(prefkeys::multicastGroup, value); }
-void PersistenceService::setMulticastPort(std::optional<std::int64_t> value) { setOrRemove(prefkeys::multicastPort, value); }
-void PersistenceService::setFullNetScan(bool value) { m_store.setBool(prefkeys::fullNetScan, value); }
-void PersistenceService::setScanIpRange(const std::optional<QString> &value) { setOrRemove(prefkeys::scanIpRange, value); }
-void PersistenceService::setThemeMode(ThemeMode value) { m_store.setString(prefkeys::themeMode, enumName(value)); }
-void PersistenceService::setPrimaryColor(std::optional<std::int64_t> argb) { setOrRemove(prefkeys::primaryColor, argb); }
-void PersistenceService::writeLocalePreference(const std::optional<QString> &tag) { setOrRemove(prefkeys::locale, tag); }
-void PersistenceService::setCaptureMode(std::int64_t value) { m_store.setInt(prefkeys::captureMode, value); }
-void PersistenceService::setGalleryZoom(std::int64_t value) { m_store.setInt(prefkeys::galleryZoom, value); }
-void PersistenceService::setAutostart(bool value) { m_store.setBool(prefkeys::autostart, value); }
-void PersistenceService::setCloseToTray(bool value) { m_store.setBool(prefkeys::closeToTray, value); }
-void PersistenceService::setSaveRemoteCaptures(bool value) { m_store.setBool(prefkeys::saveRemoteCaptures, value); }
-void PersistenceService::setPreviewCaptures(bool value) { m_store.setBool(prefkeys::previewCaptures, value); }
-void PersistenceService::setIncludeCursor(bool value) { m_store.setBool(prefkeys::includeCursor, value); }
-void PersistenceService::setBlockUnpaired(bool value) { m_store.setBool(prefkeys::blockUnpaired, value); }
-void PersistenceService::setHideUnpaired(bool value) { m_store.setBool(prefkeys::hideUnpaired, value); }
-void PersistenceService::setHideDeviceTypes(std::int64_t bits) { m_store.setInt(prefkeys::hideDeviceTypes, bits); }
 void PersistenceService::setGalleryItems(const QStringList &jsonTexts) { m_store.setStringList(prefkeys::galleryItems, jsonTexts); }
 void PersistenceService::setDevices(const QStringList &jsonTexts) { m_store.setStringList(prefkeys::devices, jsonTexts); }
 
@@ -103,7 +42,7 @@ std::shared_ptr<PersistenceService> initPersistence(const QString &appDataPath, 
         PreferencesStore::open(QDir(appDataPath).filePath(QStringLiteral("preferences.json"))));
     auto &store = persistence->store();
 
-    if (const auto tag = store.getString(prefkeys::locale)) {
+    if (const auto tag = store.getString(settings::locale.key)) {
         if (hooks.setLocaleRaw)
             hooks.setLocaleRaw(*tag);
     } else if (hooks.useDeviceLocale) {
@@ -111,14 +50,14 @@ std::shared_ptr<PersistenceService> initPersistence(const QString &appDataPath, 
     }
     if (!store.getInt(prefkeys::version))
         store.setInt(prefkeys::version, 1);
-    if (!store.getString(prefkeys::galleryPath)) {
+    if (!store.getString(settings::galleryPath.key)) {
         persistence->markFirstRun();
-        store.setString(prefkeys::galleryPath, defaultGalleryPath(appDataPath));
+        store.setString(settings::galleryPath.key, defaultGalleryPath(appDataPath));
     }
     if (hooks.ensureIdentity)
         hooks.ensureIdentity(*persistence);
-    if (!store.getString(prefkeys::alias))
-        store.setString(prefkeys::alias, resolveDefaultAlias());
+    if (!store.getString(settings::deviceName.key))
+        store.setString(settings::deviceName.key, resolveDefaultAlias());
     return persistence;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/prefs/PreferencesStore.h"
+#include "core/prefs/SettingsTable.h"
 #include "core/records/Records.h"
 
 #include <QPointF>
@@ -9,34 +10,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace kestrine {
 
 class KeyProtector;
 class StoreLock;
 
+// The keys of the other preferences; the settings' keys are in the settings table.
 namespace prefkeys {
-inline const QString alias = QStringLiteral("alias");
-inline const QString port = QStringLiteral("port");
-inline const QString multicastScan = QStringLiteral("multicast_scan");
-inline const QString multicastGroup = QStringLiteral("multicast_group");
-inline const QString multicastPort = QStringLiteral("multicast_port");
-inline const QString fullNetScan = QStringLiteral("full_net_scan");
-inline const QString scanIpRange = QStringLiteral("scan_ip_range");
-inline const QString themeMode = QStringLiteral("theme_mode");
-inline const QString primaryColor = QStringLiteral("primary_color");
-inline const QString locale = QStringLiteral("locale");
-inline const QString captureMode = QStringLiteral("capture_mode");
-inline const QString galleryPath = QStringLiteral("gallery_path");
-inline const QString galleryZoom = QStringLiteral("gallery_zoom");
-inline const QString autostart = QStringLiteral("autostart");
-inline const QString closeToTray = QStringLiteral("close_to_tray");
-inline const QString saveRemoteCaptures = QStringLiteral("save_remote_captures");
-inline const QString previewCaptures = QStringLiteral("preview_captures");
-inline const QString includeCursor = QStringLiteral("include_cursor");
-inline const QString blockUnpaired = QStringLiteral("block_unpaired");
-inline const QString hideUnpaired = QStringLiteral("hide_unpaired");
-inline const QString hideDeviceTypes = QStringLiteral("hide_device_types");
 inline const QString galleryItems = QStringLiteral("gallery_items");
 inline const QString devices = QStringLiteral("devices");
 inline const QString key = QStringLiteral("key");
@@ -49,11 +31,7 @@ inline const QString windowWidth = QStringLiteral("window_width");
 inline const QString windowHeight = QStringLiteral("window_height");
 } // namespace prefkeys
 
-inline constexpr std::int64_t kDefaultPort = 49283;
-inline const QString kDefaultMulticastGroup = QStringLiteral("224.0.0.192");
-inline const QString kDefaultAlias = QStringLiteral("My Device");
-
-// The typed face of the preferences: one getter with its default and one setter per key.
+// The typed face of the preferences: the settings through their table, and the stored lists.
 // Setters write through to the file before they return and throw PreferencesError on failure.
 class PersistenceService {
 public:
@@ -62,50 +40,17 @@ public:
     PreferencesStore &store() { return m_store; }
     const PreferencesStore &store() const { return m_store; }
 
-    QString deviceName() const;
-    std::int64_t port() const;
-    bool multicastScan() const;
-    QString multicastGroup() const;
-    std::optional<std::int64_t> multicastPort() const;
-    bool fullNetScan() const;
-    std::optional<QString> scanIpRange() const;
-    ThemeMode themeMode() const;
-    std::optional<std::int64_t> primaryColor() const;
-    std::optional<QString> localeTag() const;
-    std::int64_t captureMode() const;
-    QString galleryPath() const;
-    std::int64_t galleryZoom() const;
-    bool autostart() const;
-    bool closeToTray() const;
-    bool saveRemoteCaptures() const;
-    bool previewCaptures() const;
-    bool includeCursor() const;
-    bool blockUnpaired() const;
-    bool hideUnpaired() const;
-    std::int64_t hideDeviceTypes() const;
+    // A setting of the settings table, or its default while the file holds no value of its type.
+    template <class T> T get(const Setting<T> &setting) const { return readSetting(m_store, setting); }
+    template <class T> void set(const Setting<T> &setting, const std::type_identity_t<T> &value)
+    {
+        writeSetting(m_store, setting, value);
+    }
+    std::int64_t port() const { return get(settings::port); }
+    QString galleryPath() const { return get(settings::galleryPath); }
+
     QStringList galleryItems() const;
     QStringList devices() const;
-
-    void setDeviceName(const QString &value);
-    void setPort(std::int64_t value);
-    void setMulticastScan(bool value);
-    void setMulticastGroup(const QString &value);
-    void setMulticastPort(std::optional<std::int64_t> value);
-    void setFullNetScan(bool value);
-    void setScanIpRange(const std::optional<QString> &value);
-    void setThemeMode(ThemeMode value);
-    void setPrimaryColor(std::optional<std::int64_t> argb);
-    void writeLocalePreference(const std::optional<QString> &tag);
-    void setCaptureMode(std::int64_t value);
-    void setGalleryZoom(std::int64_t value);
-    void setAutostart(bool value);
-    void setCloseToTray(bool value);
-    void setSaveRemoteCaptures(bool value);
-    void setPreviewCaptures(bool value);
-    void setIncludeCursor(bool value);
-    void setBlockUnpaired(bool value);
-    void setHideUnpaired(bool value);
-    void setHideDeviceTypes(std::int64_t bits);
     void setGalleryItems(const QStringList &jsonTexts);
     void setDevices(const QStringList &jsonTexts);
 
@@ -127,8 +72,6 @@ public:
     void holdLock(std::shared_ptr<StoreLock> lock) { m_lock = std::move(lock); }
 
 private:
-    template <class T> void setOrRemove(const QString &key, const std::optional<T> &value);
-
     PreferencesStore m_store;
     bool m_firstRun = false;
     std::shared_ptr<StoreLock> m_lock;

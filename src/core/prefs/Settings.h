@@ -6,9 +6,14 @@
 
 #include <QList>
 
+#include <type_traits>
+
 namespace kestrine {
 
 SettingsState loadSettings(const PersistenceService &persistence);
+
+// Bit n set for each listed type of index n.
+std::int64_t deviceTypeBits(const QList<DeviceType> &types);
 
 // Holds the settings record. Every setter writes its preference first and only then replaces the
 // record, so the record never shows a value that did not reach the file; a failed write throws
@@ -18,38 +23,38 @@ class SettingsNotifier : public StateNotifier<SettingsState> {
 public:
     explicit SettingsNotifier(PersistenceService &persistence);
 
-    void setDeviceName(const QString &value);
-    void setPort(std::int64_t value);
-    void setMulticastScan(bool value);
-    void setMulticastGroup(const QString &value);
-    void setMulticastPort(std::optional<std::int64_t> value);
-    void setFullNetScan(bool value);
-    void setScanIpRange(const std::optional<QString> &value);
-    void setThemeMode(ThemeMode value);
-    void setPrimaryColor(std::optional<std::int64_t> argb);
-    void persistLocale(std::optional<AppLocale> locale);
-    void setCaptureMode(std::int64_t value);
-    void setGalleryZoom(std::int64_t value);
-    void setAutostart(bool value);
-    void setCloseToTray(bool value);
-    void setSaveRemoteCaptures(bool value);
-    void setPreviewCaptures(bool value);
-    void setIncludeCursor(bool value);
-    void setBlockUnpaired(bool value);
-    void setHideUnpaired(bool value);
-    void setHideDeviceTypes(const QList<DeviceType> &types);
-
-private:
-    template <class T> void update(T SettingsState::*field, T value)
+    // Writes the preference, then replaces the record's field.
+    template <class T> void set(const Setting<T> &setting, std::type_identity_t<T> value)
     {
+        m_persistence.set(setting, value);
         SettingsState next = state();
-        next.*field = std::move(value);
+        next.*setting.field = std::move(value);
         setState(std::move(next));
     }
 
+    void setDeviceName(const QString &value) { set(settings::deviceName, value); }
+    void setPort(std::int64_t value) { set(settings::port, value); }
+    void setMulticastScan(bool value) { set(settings::multicastScan, value); }
+    void setMulticastGroup(const QString &value) { set(settings::multicastGroup, value); }
+    void setMulticastPort(std::optional<std::int64_t> value) { set(settings::multicastPort, value); }
+    void setFullNetScan(bool value) { set(settings::fullNetScan, value); }
+    void setScanIpRange(const std::optional<QString> &value) { set(settings::scanIpRange, value); }
+    void setThemeMode(ThemeMode value) { set(settings::themeMode, value); }
+    void setPrimaryColor(std::optional<std::int64_t> argb) { set(settings::primaryColor, argb); }
+    void persistLocale(std::optional<AppLocale> locale) { set(settings::locale, locale); }
+    void setCaptureMode(std::int64_t value) { set(settings::captureMode, value); }
+    void setGalleryZoom(std::int64_t value) { set(settings::galleryZoom, value); }
+    void setAutostart(bool value) { set(settings::autostart, value); }
+    void setCloseToTray(bool value) { set(settings::closeToTray, value); }
+    void setSaveRemoteCaptures(bool value) { set(settings::saveRemoteCaptures, value); }
+    void setPreviewCaptures(bool value) { set(settings::previewCaptures, value); }
+    void setIncludeCursor(bool value) { set(settings::includeCursor, value); }
+    void setBlockUnpaired(bool value) { set(settings::blockUnpaired, value); }
+    void setHideUnpaired(bool value) { set(settings::hideUnpaired, value); }
+    void setHideDeviceTypes(const QList<DeviceType> &types) { set(settings::hideDeviceTypes, deviceTypeBits(types)); }
+
+private:
     PersistenceService &m_persistence;
 };
-
-std::int64_t deviceTypeBits(const QList<DeviceType> &types);
 
 } // namespace kestrine

@@ -287,7 +287,7 @@ private slots:
         StoreFixture f;
         auto &gallery = f.container->read(galleryProvider);
         QCOMPARE(gallery.galleryItemPath(A), QDir(f.galleryPath).filePath(A.fileName));
-        f.persistence->store().setString(prefkeys::galleryPath, QStringLiteral("/elsewhere"));
+        f.persistence->store().setString(settings::galleryPath.key, QStringLiteral("/elsewhere"));
         QCOMPARE(gallery.galleryItemPath(A), QStringLiteral("/elsewhere/a.png"));
     }
 

@@ -108,8 +108,8 @@ private slots:
         QVERIFY(store.getString(prefkeys::cert));
         QVERIFY(store.getString(prefkeys::fingerprint));
         QCOMPARE(store.getInt(prefkeys::version), std::optional<std::int64_t>(1));
-        QVERIFY(store.getString(prefkeys::galleryPath));
-        QVERIFY(store.getString(prefkeys::alias));
+        QVERIFY(store.getString(settings::galleryPath.key));
+        QVERIFY(store.getString(settings::deviceName.key));
         QVERIFY(persistence->isFirstRun());
 
         const StoredSecurityContext id = readSecurityContext(*persistence, *protector);

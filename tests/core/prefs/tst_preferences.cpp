@@ -64,8 +64,8 @@ private slots:
 
         const auto &store = persistence->store();
         QCOMPARE(store.getInt(prefkeys::version), std::optional<std::int64_t>(1));
-        QCOMPARE(store.getString(prefkeys::galleryPath), std::optional<QString>(dir.filePath(QStringLiteral("Gallery"))));
-        QCOMPARE(store.getString(prefkeys::alias), std::optional<QString>(resolveDefaultAlias()));
+        QCOMPARE(store.getString(settings::galleryPath.key), std::optional<QString>(dir.filePath(QStringLiteral("Gallery"))));
+        QCOMPARE(store.getString(settings::deviceName.key), std::optional<QString>(resolveDefaultAlias()));
         QVERIFY(store.contains(prefkeys::key) && store.contains(prefkeys::cert) && store.contains(prefkeys::fingerprint));
 
         struct stat info {};
@@ -169,14 +169,14 @@ private slots:
 
         PersistenceService reopened(PreferencesStore::open(prefsPath(dir)));
         QVERIFY(kestrine::loadSettings(reopened) == settings.state());
-        QCOMPARE(reopened.hideDeviceTypes(), 24);
-        QCOMPARE(reopened.localeTag(), std::optional<QString>(QStringLiteral("zh-Hant")));
+        QCOMPARE(reopened.get(settings::hideDeviceTypes), 24);
+        QCOMPARE(reopened.store().getString(settings::locale.key), std::optional<QString>(QStringLiteral("zh-Hant")));
 
         settings.setPrimaryColor(std::nullopt);
         settings.setScanIpRange(std::nullopt);
         PersistenceService again(PreferencesStore::open(prefsPath(dir)));
-        QVERIFY(!again.store().contains(prefkeys::primaryColor));
-        QVERIFY(!again.store().contains(prefkeys::scanIpRange));
+        QVERIFY(!again.store().contains(settings::primaryColor.key));
+        QVERIFY(!again.store().contains(settings::scanIpRange.key));
         QVERIFY(!settings.state().primaryColor && !settings.state().scanIpRange);
     }
 
@@ -193,7 +193,7 @@ private slots:
 
         QVERIFY_THROWS_EXCEPTION(PreferencesError, settings.setPort(1234));
         QCOMPARE(settings.state().port, kDefaultPort);
-        QVERIFY(!persistence.store().getInt(prefkeys::port));
+        QVERIFY(!persistence.store().getInt(settings::port.key));
     }
 
     void writeThatFailsHalfWayLeavesTheFileAsItWas()
@@ -203,7 +203,7 @@ private slots:
         // replaced the file with an empty one.
         QTemporaryDir dir;
         PreferencesStore store = PreferencesStore::open(prefsPath(dir));
-        store.setString(prefkeys::alias, QStringLiteral("kept"));
+        store.setString(settings::deviceName.key, QStringLiteral("kept"));
         const QByteArray before = readFile(prefsPath(dir));
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
@@ -212,7 +212,7 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &none);
         bool failed = false;
         try {
-            store.setString(prefkeys::alias, QStringLiteral("lost"));
+            store.setString(settings::deviceName.key, QStringLiteral("lost"));
         } catch (const PreferencesError &) {
             failed = true;
         }
@@ -220,8 +220,8 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
         QVERIFY(failed);
         QCOMPARE(readFile(prefsPath(dir)), before);
-        QCOMPARE(store.getString(prefkeys::alias), QStringLiteral("kept"));
-        QCOMPARE(PreferencesStore::open(prefsPath(dir)).getString(prefkeys::alias), QStringLiteral("kept"));
+        QCOMPARE(store.getString(settings::deviceName.key), QStringLiteral("kept"));
+        QCOMPARE(PreferencesStore::open(prefsPath(dir)).getString(settings::deviceName.key), QStringLiteral("kept"));
     }
 
     void resetDeletesGalleryAndEmptiesStore()
@@ -278,7 +278,7 @@ private slots:
         if (galleryPath == QLatin1String("<home>"))
             galleryPath = fakeHome.path();
         PersistenceService persistence(PreferencesStore::open(prefsPath(dir)));
-        persistence.store().setString(prefkeys::galleryPath, galleryPath);
+        persistence.store().setString(settings::galleryPath.key, galleryPath);
         const QString marker = dir.filePath(QStringLiteral("still-here"));
         writeFile(marker, "x");
         const QString cwd = QDir::currentPath();
@@ -289,7 +289,7 @@ private slots:
         QVERIFY(QFile::exists(marker));
         QVERIFY(QFile::exists(fakeHome.filePath(QStringLiteral("home-file"))));
         qputenv("HOME", realHome);
-        QVERIFY(!persistence.store().contains(prefkeys::galleryPath));
+        QVERIFY(!persistence.store().contains(settings::galleryPath.key));
     }
 };
 

@@ -131,7 +131,7 @@ int main(int argc, char *argv[])
     const auto reply = [](const nlohmann::ordered_json &answer) { std::cout << answer.dump() << std::endl; };
 
     const QString preferences = QDir(options.home).filePath(QStringLiteral("preferences.json"));
-    PreferencesStore::open(preferences).setString(prefkeys::galleryPath, options.gallery);
+    PreferencesStore::open(preferences).setString(settings::galleryPath.key, options.gallery);
     Container container;
     container.overrideWith(persistenceProvider,
                            std::make_shared<PersistenceService>(PreferencesStore::open(preferences)));

@@ -161,7 +161,7 @@ private slots:
         QVERIFY(cursor);
         clickItem(*m_window, cursor);
         QTRY_VERIFY(!settings.state().includeCursor);
-        QCOMPARE(PreferencesStore::open(m_store->prefsPath).getBool(prefkeys::includeCursor), std::optional<bool>(false));
+        QCOMPARE(PreferencesStore::open(m_store->prefsPath).getBool(settings::includeCursor.key), std::optional<bool>(false));
 
         // A change from elsewhere shows on the open sheet.
         settings.setPreviewCaptures(false);
@@ -195,7 +195,7 @@ private slots:
         clickItem(*m_window, system);
         QTRY_VERIFY(again->done);
         QCOMPARE(settings.state().locale, std::nullopt);
-        QVERIFY(!PreferencesStore::open(m_store->prefsPath).contains(prefkeys::locale));
+        QVERIFY(!PreferencesStore::open(m_store->prefsPath).contains(settings::locale.key));
     }
 
     void imageDetailsShowTheItem()

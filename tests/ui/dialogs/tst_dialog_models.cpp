@@ -121,7 +121,7 @@ private slots:
         const int german = static_cast<int>(enumIndex(AppLocale::de)) + 1;
         QCoro::waitFor(model.chooseRow(german));
         QCOMPARE(model.selectedRow(), german);
-        QCOMPARE(PreferencesStore::open(store.prefsPath).getString(prefkeys::locale), std::optional<QString>(QStringLiteral("de")));
+        QCOMPARE(PreferencesStore::open(store.prefsPath).getString(settings::locale.key), std::optional<QString>(QStringLiteral("de")));
         QCOMPARE(locales->currentLocale(), AppLocale::de);
         QCOMPARE(desktop->calls, QStringList{QStringLiteral("rebuildTray")});
         QCOMPARE(closes.count(), 1);
@@ -146,7 +146,7 @@ private slots:
 
         QCoro::waitFor(model.chooseRow(0));
         QCOMPARE(model.selectedRow(), 0);
-        QVERIFY(!PreferencesStore::open(store.prefsPath).contains(prefkeys::locale));
+        QVERIFY(!PreferencesStore::open(store.prefsPath).contains(settings::locale.key));
         QVERIFY(locales->listensToDeviceLocale());
         QCOMPARE(desktop->calls, QStringList{QStringLiteral("rebuildTray")});
         QCOMPARE(closes.count(), 1);
@@ -166,7 +166,7 @@ private slots:
 
         model.setIncludeCursor(false);
         QCOMPARE(settings.state().includeCursor, false);
-        QCOMPARE(PreferencesStore::open(store.prefsPath).getBool(prefkeys::includeCursor), std::optional<bool>(false));
+        QCOMPARE(PreferencesStore::open(store.prefsPath).getBool(settings::includeCursor.key), std::optional<bool>(false));
         model.setQuickPreview(false);
         QCOMPARE(settings.state().previewCaptures, false);
         QCOMPARE(changes.count(), 2);

@@ -229,7 +229,7 @@ private slots:
         QTRY_COMPARE(m_home->currentTab(), 1);
         m_home->pressFloatingButton();
         QCOMPARE(m_home->galleryZoom(), 1);
-        QCOMPARE(m_ui->container.read(persistenceProvider).store().getInt(prefkeys::galleryZoom),
+        QCOMPARE(m_ui->container.read(persistenceProvider).store().getInt(settings::galleryZoom.key),
                  std::optional<std::int64_t>(1));
         m_home->pressFloatingButton();
         QCOMPARE(m_home->galleryZoom(), 0);

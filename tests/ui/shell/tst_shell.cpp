@@ -56,7 +56,7 @@ private slots:
         Container &container = m_fixture->container;
         const QString gallery = m_fixture->dir.filePath(QStringLiteral("Gallery"));
         QDir().mkpath(gallery);
-        container.read(persistenceProvider).store().setString(prefkeys::galleryPath, gallery);
+        container.read(persistenceProvider).store().setString(settings::galleryPath.key, gallery);
         container.overrideWith(dynamicColorsProvider, std::make_shared<std::optional<DynamicColors>>());
         m_desktop = std::make_shared<test::FakeDesktopIntegration>();
         container.overrideWith<DesktopIntegration>(desktopIntegrationProvider, m_desktop);

@@ -1,3 +1,5 @@
+#include "network/capture/CaptureRoutes.h"
+
 #include "network/http/BodyReading.h"
 #include "network/protocol/CertificateRule.h"
 #include "network/NetworkLogLine.h"
@@ -13,12 +15,12 @@
 
 namespace kestrine {
 
-QCoro::Task<HttpResponse> ServerRoutes::handleCaptureRequest(HttpRequest &request, const ServerBinding &)
+QCoro::Task<HttpResponse> handleCaptureRequest(RouteContext route, HttpRequest &request)
 {
-    Container &ref = m_access.ref();
+    Container &ref = route.access.ref();
     const QString ip = remoteIpOf(request);
     writeNetworkLog(ref, QStringLiteral("[TCP] Received /CAPTURE from %1").arg(ip));
-    if (m_access.state() && m_access.state()->session)
+    if (route.access.state() && route.access.state()->session)
         co_return jsonResponse(409, QStringLiteral("Blocked by another session"));
     const std::optional<CaptureDto> dto = co_await readRecordBody<CaptureDto>(request);
     // The captureId names the send session and comes back in a notify: only a well-formed id.
@@ -29,16 +31,16 @@ QCoro::Task<HttpResponse> ServerRoutes::handleCaptureRequest(HttpRequest &reques
         co_return *refusal;
     if (!record->allowCapture)
         co_return jsonResponse(403, QStringLiteral("No permission to capture"));
-    QTimer::singleShot(0, this, [&ref, ip, record = *record, capture = *dto] {
+    QTimer::singleShot(0, &route.routes, [&ref, ip, record = *record, capture = *dto] {
         runRemoteCapture(ref, ip, record, capture);
     });
     writeNetworkLog(ref, QStringLiteral("[TCP] Allowed capture from %1, %2").arg(peerTextForLog(record->alias), ip));
     co_return jsonResponse(200, QStringLiteral("OK"));
 }
 
-QCoro::Task<HttpResponse> ServerRoutes::handleNotify(HttpRequest &request, const ServerBinding &)
+QCoro::Task<HttpResponse> handleNotify(RouteContext route, HttpRequest &request)
 {
-    Container &ref = m_access.ref();
+    Container &ref = route.access.ref();
     const QString ip = remoteIpOf(request);
     const std::optional<NotifyDto> dto = co_await readRecordBody<NotifyDto>(request);
     if (!dto)
@@ -47,7 +49,7 @@ QCoro::Task<HttpResponse> ServerRoutes::handleNotify(HttpRequest &request, const
     const std::optional<FavoriteDevice> record = findPairedRecord(ref, dto->pairId);
     if (auto refusal = refuseUnlessPairedCaller(request, record))
         co_return *refusal;
-    QTimer::singleShot(0, this, [&ref, record = *record, notify = *dto] { showRemoteCaptureFailed(ref, record, notify); });
+    QTimer::singleShot(0, &route.routes, [&ref, record = *record, notify = *dto] { showRemoteCaptureFailed(ref, record, notify); });
     co_return jsonResponse(200, QStringLiteral("OK"));
 }
 

@@ -1,4 +1,4 @@
-#include "network/server/ServerRoutes.h"
+#include "network/discovery/DiscoveryRoutes.h"
 
 #include "network/http/BodyReading.h"
 #include "network/protocol/CertificateRule.h"
@@ -11,30 +11,30 @@
 
 namespace kestrine {
 
-QCoro::Task<HttpResponse> ServerRoutes::handleHelloRequest(HttpRequest &request, const ServerBinding &binding)
+QCoro::Task<HttpResponse> handleHelloRequest(RouteContext route, HttpRequest &request)
 {
     auto read = readRecordBody<RegisterDto>(request);
     const std::optional<RegisterDto> body = co_await std::move(read);
     // A fingerprint that is not one could later match a client without a certificate.
     if (!body || !isWellFormedFingerprint(body->fingerprint))
         co_return jsonResponse(400, QStringLiteral("Request body malformed"));
-    if (body->fingerprint == binding.fingerprint)
+    if (body->fingerprint == route.binding.fingerprint)
         co_return jsonResponse(412, QStringLiteral("Self-discovered"));
     if (!isCompatibleVersion(body->version))
         co_return jsonResponse(405, QStringLiteral("Not allowed"));
     if (auto refusal = refuseUnlessCertificateOf(request, body->fingerprint))
         co_return *refusal;
 
-    Container &ref = m_access.ref();
+    Container &ref = route.access.ref();
     const QString ip = remoteIpOf(request);
     writeNetworkLog(ref, QStringLiteral("[TCP] Received /HELLO from %1, %2").arg(peerTextForLog(body->alias), ip));
-    Device device = deviceFromRegisterDto(*body, ip, binding.port);
-    device.port = acceptedPeerPort(body->port, binding.port);
+    Device device = deviceFromRegisterDto(*body, ip, route.binding.port);
+    device.port = acceptedPeerPort(body->port, route.binding.port);
     registerNearbyDevice(ref, device);
     auto update = ref.read(favoritesProvider)
                       .dispatch(UpdateFavoriteDeviceAction(body->fingerprint, body->alias, ip, device.port));
     co_await std::move(update);
-    co_return jsonResponse(200, toMap(ownRegisterDto(binding)));
+    co_return jsonResponse(200, toMap(ownRegisterDto(route.access.ref(), route.binding)));
 }
 
 } // namespace kestrine

@@ -1,4 +1,4 @@
-#include "network/server/ServerRoutes.h"
+#include "network/pairing/PairRoute.h"
 
 #include "network/http/BodyReading.h"
 #include "network/protocol/CertificateRule.h"
@@ -57,7 +57,7 @@ QCoro::Task<bool> firstAnswer(std::shared_ptr<AnswerChannel> channel, std::share
 
 } // namespace
 
-QCoro::Task<HttpResponse> ServerRoutes::handlePairRequest(HttpRequest &request, const ServerBinding &binding)
+QCoro::Task<HttpResponse> handlePairRequest(RouteContext route, HttpRequest &request)
 {
     auto read = readRecordBody<PairDto>(request);
     const std::optional<PairDto> body = co_await std::move(read);
@@ -66,13 +66,13 @@ QCoro::Task<HttpResponse> ServerRoutes::handlePairRequest(HttpRequest &request, 
         co_return jsonResponse(400, QStringLiteral("Request body malformed"));
     const RegisterDto &info = body->info;
     // From here to taking the slot nothing waits, so two requests cannot both get past this.
-    if (const auto &state = m_access.state(); state && state->pairResponseHandler)
+    if (const auto &state = route.access.state(); state && state->pairResponseHandler)
         co_return jsonResponse(state->pairFingerprint == info.fingerprint ? 429 : 409, kBusy);
     if (!isCompatibleVersion(info.version))
         co_return jsonResponse(405, QStringLiteral("Not allowed"));
     if (auto refusal = refuseUnlessCertificateOf(request, info.fingerprint))
         co_return *refusal;
-    Container &ref = m_access.ref();
+    Container &ref = route.access.ref();
     const std::optional<FavoriteDevice> existing = findRecordByFingerprint(ref, info.fingerprint);
     if (ref.read(settingsProvider).state().blockUnpaired && !(existing && existing->pairId))
         co_return jsonResponse(404, QStringLiteral("Not available"));
@@ -81,7 +81,7 @@ QCoro::Task<HttpResponse> ServerRoutes::handlePairRequest(HttpRequest &request, 
     const QString alias = peerTextForLog(info.alias);
     writeNetworkLog(ref, QStringLiteral("[TCP] Received /PAIR from %1, %2").arg(alias, ip));
     const auto handler = std::make_shared<AnswerChannel>();
-    m_access.update([&](ServerState state) {
+    route.access.update([&](ServerState state) {
         state.pairFingerprint = info.fingerprint;
         state.pairResponseHandler = handler;
         return state;
@@ -90,14 +90,14 @@ QCoro::Task<HttpResponse> ServerRoutes::handlePairRequest(HttpRequest &request, 
     const std::shared_ptr<NetworkUiHooks> hooks = ref.get(networkUiHooksProvider);
     if (isDesktop())
         hooks->bringWindowForward();
-    const FavoriteDevice candidate = pairCandidate(*body, ip, binding.port, existing);
+    const FavoriteDevice candidate = pairCandidate(*body, ip, route.binding.port, existing);
     if (hooks->isRootMounted())
         hooks->showPairingApproval(std::make_shared<PairingApproval>(ref, candidate, handler));
     auto wait = firstAnswer(handler, request.connectionClosed, ref.read(timingsProvider).pairApprovalTimeout);
     const bool approved = co_await std::move(wait);
 
     // Only our own fields: a stopped server has none, a restarted one may hold another request's.
-    m_access.update([&](ServerState state) {
+    route.access.update([&](ServerState state) {
         if (state.pairResponseHandler == handler) {
             state.pairFingerprint.reset();
             state.pairResponseHandler.reset();
@@ -109,13 +109,7 @@ QCoro::Task<HttpResponse> ServerRoutes::handlePairRequest(HttpRequest &request, 
         co_return jsonResponse(403, QStringLiteral("Pairing request declined"));
     }
     writeNetworkLog(ref, QStringLiteral("[TCP] Approved pairing with %1, %2").arg(alias, ip));
-    co_return jsonResponse(200, toMap(PairDto{ownRegisterDto(binding), candidate.id}));
-}
-
-void ServerRoutes::answerPairingRequest(bool approved)
-{
-    if (const auto &state = m_access.state(); state && state->pairResponseHandler)
-        state->pairResponseHandler->answer(approved);
+    co_return jsonResponse(200, toMap(PairDto{ownRegisterDto(route.access.ref(), route.binding), candidate.id}));
 }
 
 } // namespace kestrine

@@ -1,6 +1,11 @@
 #include "network/server/ServerRoutes.h"
 
+#include "network/capture/CaptureRoutes.h"
+#include "network/discovery/DiscoveryRoutes.h"
+#include "network/pairing/PairRoute.h"
 #include "network/protocol/ApiRoutes.h"
+#include "network/server/ShowRoute.h"
+#include "network/transfers/TransferRoutes.h"
 
 #include "core/state/CoreProviders.h"
 
@@ -8,24 +13,31 @@ namespace kestrine {
 
 void ServerRoutes::registerRoutes(Router &router, const ServerBinding &binding)
 {
-    const auto bind = [this, binding](auto handler) {
-        return [this, binding, handler](HttpRequest &request) { return (this->*handler)(request, binding); };
+    const RouteContext route{m_access, binding, *this};
+    const auto bind = [route](auto handler) {
+        return [route, handler](HttpRequest &request) { return handler(route, request); };
     };
-    router.get(apiPath(ApiRoute::info), bind(&ServerRoutes::handleInfo));
-    router.post(apiPath(ApiRoute::notify), bind(&ServerRoutes::handleNotify));
-    router.post(apiPath(ApiRoute::capture), bind(&ServerRoutes::handleCaptureRequest));
-    router.post(apiPath(ApiRoute::preUpload), bind(&ServerRoutes::handlePrepareUpload));
+    router.get(apiPath(ApiRoute::info), bind(handleInfo));
+    router.post(apiPath(ApiRoute::notify), bind(handleNotify));
+    router.post(apiPath(ApiRoute::capture), bind(handleCaptureRequest));
+    router.post(apiPath(ApiRoute::preUpload), bind(handlePrepareUpload));
     // The upload route bounds its body by the offered size itself.
-    router.post(apiPath(ApiRoute::upload), bind(&ServerRoutes::handleUpload), kUnlimitedBody);
-    router.post(kCancelPath, bind(&ServerRoutes::handleCancel));
-    router.post(apiPath(ApiRoute::hello), bind(&ServerRoutes::handleHelloRequest));
-    router.post(apiPath(ApiRoute::pair), bind(&ServerRoutes::handlePairRequest));
-    router.post(apiPath(ApiRoute::show), bind(&ServerRoutes::handleShow));
+    router.post(apiPath(ApiRoute::upload), bind(handleUpload), kUnlimitedBody);
+    router.post(kCancelPath, bind(handleCancel));
+    router.post(apiPath(ApiRoute::hello), bind(handleHelloRequest));
+    router.post(apiPath(ApiRoute::pair), bind(handlePairRequest));
+    router.post(apiPath(ApiRoute::show), bind(handleShow));
 }
 
-RegisterDto ServerRoutes::ownRegisterDto(const ServerBinding &binding) const
+void ServerRoutes::answerPairingRequest(bool approved)
 {
-    const DeviceInfo &device = m_access.ref().read(deviceInfoProvider);
+    if (const auto &state = m_access.state(); state && state->pairResponseHandler)
+        state->pairResponseHandler->answer(approved);
+}
+
+RegisterDto ownRegisterDto(Container &ref, const ServerBinding &binding)
+{
+    const DeviceInfo &device = ref.read(deviceInfoProvider);
     RegisterDto dto;
     dto.alias = binding.alias;
     dto.deviceModel = device.deviceModel;

@@ -1,3 +1,5 @@
+#include "network/transfers/TransferRoutes.h"
+
 #include "network/protocol/CertificateRule.h"
 #include "network/NetworkLogLine.h"
 #include "network/transfers/ReceiveSessions.h"
@@ -14,14 +16,14 @@ HttpResponse noPermission() { return jsonResponse(403, QStringLiteral("No permis
 
 } // namespace
 
-QCoro::Task<HttpResponse> ServerRoutes::handleCancel(HttpRequest &request, const ServerBinding &)
+QCoro::Task<HttpResponse> handleCancel(RouteContext route, HttpRequest &request)
 {
-    Container &ref = m_access.ref();
+    Container &ref = route.access.ref();
     const QString ip = remoteIpOf(request);
     writeNetworkLog(ref, QStringLiteral("[TCP] Received /CANCEL from %1").arg(ip));
     const std::optional<QString> sessionId = queryValue(request, QStringLiteral("sessionId"));
 
-    if (const std::optional<ServerState> &state = m_access.state(); state && state->session) {
+    if (const std::optional<ServerState> &state = route.access.state(); state && state->session) {
         const ReceiveSessionState session = *state->session;
         if (ip != session.sender.ip)
             co_return noPermission();
@@ -31,10 +33,12 @@ QCoro::Task<HttpResponse> ServerRoutes::handleCancel(HttpRequest &request, const
             co_return noPermission();
         if (session.status != SessionStatus::waiting && session.status != SessionStatus::sending)
             co_return noPermission();
-        cancelReceiveSessionBySender(m_access);
+        cancelReceiveSessionBySender(route.access);
         // A canceled session is closed right after this answer, so it cannot block later offers
         // and captures; an upload still being written then finds its session gone.
-        QTimer::singleShot(0, this, [this, id = session.sessionId] { closeReceiveSession(m_access, id); });
+        QTimer::singleShot(0, &route.routes, [&access = route.access, id = session.sessionId] {
+            closeReceiveSession(access, id);
+        });
         co_return jsonResponse(200);
     }
 

@@ -1,9 +1,10 @@
+#include "network/transfers/TransferRoutes.h"
+
 #include "network/http/BodyReading.h"
 #include "network/protocol/CertificateRule.h"
 #include "network/NetworkLogLine.h"
 #include "network/protocol/PairedRecord.h"
 #include "network/transfers/ReceiveSessions.h"
-#include "network/server/ServerRoutes.h"
 
 #include "core/state/CoreProviders.h"
 #include "core/gallery/FileTypes.h"
@@ -26,12 +27,12 @@ bool hasReceiveSession(const ServerStateAccess &access) { return access.state() 
 
 } // namespace
 
-QCoro::Task<HttpResponse> ServerRoutes::handlePrepareUpload(HttpRequest &request, const ServerBinding &)
+QCoro::Task<HttpResponse> handlePrepareUpload(RouteContext route, HttpRequest &request)
 {
-    Container &ref = m_access.ref();
+    Container &ref = route.access.ref();
     const QString ip = remoteIpOf(request);
     writeNetworkLog(ref, QStringLiteral("[TCP] Received /PRE-UPLOAD from %1").arg(ip));
-    if (hasReceiveSession(m_access))
+    if (hasReceiveSession(route.access))
         co_return jsonResponse(409, QStringLiteral("Blocked by another session"));
     const std::optional<PrepareUploadRequestDto> dto = co_await readRecordBody<PrepareUploadRequestDto>(request);
     if (!dto)
@@ -42,7 +43,7 @@ QCoro::Task<HttpResponse> ServerRoutes::handlePrepareUpload(HttpRequest &request
     if (dto->files.isEmpty())
         co_return jsonResponse(400, QStringLiteral("Request must contain at least one file"));
     // Reading the body was a wait: another offer may have opened a session meanwhile.
-    if (hasReceiveSession(m_access))
+    if (hasReceiveSession(route.access))
         co_return jsonResponse(409, QStringLiteral("Blocked by another session"));
 
     ReceiveSessionState session;
@@ -66,11 +67,11 @@ QCoro::Task<HttpResponse> ServerRoutes::handlePrepareUpload(HttpRequest &request
     if (!anyAccepted)
         co_return jsonResponse(200, toMap(answer));
 
-    m_access.update([&session](ServerState s) {
+    route.access.update([&session](ServerState s) {
         s.session = session;
         return s;
     });
-    m_access.update([&answer](ServerState s) {
+    route.access.update([&answer](ServerState s) {
         s.session->status = SessionStatus::sending;
         for (auto &[id, file] : s.session->files) {
             if (file.status != FileStatus::queue)

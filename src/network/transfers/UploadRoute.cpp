@@ -1,8 +1,10 @@
+#include "network/transfers/TransferRoutes.h"
+
 #include "network/protocol/CertificateRule.h"
 #include "network/NetworkLogLine.h"
 #include "network/transfers/ReceiveSessions.h"
-#include "network/server/ServerRoutes.h"
 #include "network/transfers/TransferProgress.h"
+#include "network/server/ServerRoutes.h"
 
 #include "core/gallery/FileTypes.h"
 #include "core/gallery/GalleryImport.h"
@@ -133,12 +135,12 @@ bool isDone(FileStatus status)
 
 } // namespace
 
-QCoro::Task<HttpResponse> ServerRoutes::handleUpload(HttpRequest &request, const ServerBinding &)
+QCoro::Task<HttpResponse> handleUpload(RouteContext route, HttpRequest &request)
 {
-    Container &ref = m_access.ref();
+    Container &ref = route.access.ref();
     const QString ip = remoteIpOf(request);
     writeNetworkLog(ref, QStringLiteral("[TCP] Received /UPLOAD from %1").arg(ip));
-    const std::optional<ServerState> &state = m_access.state();
+    const std::optional<ServerState> &state = route.access.state();
     if (!state || !state->session)
         co_return jsonResponse(409, QStringLiteral("No session"));
     const ReceiveSessionState session = *state->session;
@@ -161,7 +163,7 @@ QCoro::Task<HttpResponse> ServerRoutes::handleUpload(HttpRequest &request, const
         co_return jsonResponse(403, QStringLiteral("Invalid token"));
 
     const std::int64_t now = ref.read(clockProvider).nowUtc().millisecondsSinceEpoch();
-    m_access.update([&](ServerState s) {
+    route.access.update([&](ServerState s) {
         ReceivingFile &f = *s.session->files.value(*fileId);
         f.status = FileStatus::sending;
         f.token.reset();
@@ -171,13 +173,13 @@ QCoro::Task<HttpResponse> ServerRoutes::handleUpload(HttpRequest &request, const
     });
     // Named task: g++ 12 may destroy temporaries of a co_await expression twice.
     auto store = storeUpload(
-        UploadContext{m_access, request, session.sessionId, *fileId, *file, session.destinationDirectory, session.sender});
+        UploadContext{route.access, request, session.sessionId, *fileId, *file, session.destinationDirectory, session.sender});
     const StoreOutcome outcome = co_await std::move(store);
     if (outcome == StoreOutcome::invalidState)
         co_return jsonResponse(500, QStringLiteral("Server is in invalid state"));
-    reportProgress(m_access, session.sessionId, *fileId, 1.0);
+    reportProgress(route.access, session.sessionId, *fileId, 1.0);
 
-    const std::optional<ReceiveSessionState> current = receiveSessionWithId(m_access, session.sessionId);
+    const std::optional<ReceiveSessionState> current = receiveSessionWithId(route.access, session.sessionId);
     if (current && current->status == SessionStatus::sending &&
         std::all_of(current->files.begin(), current->files.end(),
                     [](const auto &entry) { return isDone(entry.second.status); })) {
@@ -185,19 +187,19 @@ QCoro::Task<HttpResponse> ServerRoutes::handleUpload(HttpRequest &request, const
             return entry.second.status == FileStatus::failed;
         });
         const std::int64_t end = ref.read(clockProvider).nowUtc().millisecondsSinceEpoch();
-        m_access.update([anyFailed, end](ServerState s) {
+        route.access.update([anyFailed, end](ServerState s) {
             s.session->status = anyFailed ? SessionStatus::finishedWithErrors : SessionStatus::finished;
             s.session->endTime = end;
             return s;
         });
-        const ReceiveSessionState ended = *m_access.state()->session;
-        QTimer::singleShot(0, this, [this, ended] {
+        const ReceiveSessionState ended = *route.access.state()->session;
+        QTimer::singleShot(0, &route.routes, [&access = route.access, ended] {
             // A session of one previewed text is shown nowhere else; it is closed all the same so
             // it cannot block later offers.
             if (receivedTextPreview(ended))
-                closeReceiveSession(m_access, ended.sessionId);
+                closeReceiveSession(access, ended.sessionId);
             else
-                onReceiveSessionDone(m_access, ended);
+                onReceiveSessionDone(access, ended);
         });
     }
     // This handler's own file decides, not the session: another upload may have ended and closed

@@ -117,8 +117,8 @@ private:
 
     QByteArray ownRegisterJson() const
     {
-        return QByteArray::fromStdString(dumpJson(toMap(m_fixture->server().routes().ownRegisterDto(
-            ServerBinding{QStringLiteral("Desk"), m_server.fingerprint, m_fixture->server().state()->port}))));
+        return QByteArray::fromStdString(dumpJson(toMap(ownRegisterDto(
+            m_fixture->container, ServerBinding{QStringLiteral("Desk"), m_server.fingerprint, m_fixture->server().state()->port}))));
     }
 
 private slots:

@@ -164,16 +164,6 @@ KESTRINE_RECORD(ReceiveSessionState)
     }
 };
 
-KESTRINE_RECORD(ServerState)
-    {
-        using R = ServerState;
-        return std::make_tuple(field("httpServer", &R::httpServer), field("alias", &R::alias),
-                               field("port", &R::port), field("session", &R::session),
-                               field("pairFingerprint", &R::pairFingerprint),
-                               field("pairResponseHandler", &R::pairResponseHandler));
-    }
-};
-
 KESTRINE_RECORD(SettingsState)
     {
         using R = SettingsState;

@@ -208,17 +208,6 @@ struct ReceiveSessionState {
     bool operator==(const ReceiveSessionState &) const = default;
 };
 
-struct ServerState {
-    std::shared_ptr<HttpServerHandle> httpServer;
-    QString alias;
-    std::int64_t port = 0;
-    std::optional<ReceiveSessionState> session;
-    std::optional<QString> pairFingerprint;
-    std::shared_ptr<AnswerChannel> pairResponseHandler;
-
-    bool operator==(const ServerState &) const = default;
-};
-
 struct SettingsState {
     QString deviceName;
     std::int64_t port = 49283;

@@ -56,7 +56,4 @@ private:
     std::optional<bool> m_answer;
 };
 
-// The listening server, owned by the server notifier; defined by the network layer.
-class HttpServerHandle;
-
 } // namespace kestrine

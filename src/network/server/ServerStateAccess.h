@@ -1,7 +1,8 @@
 #pragma once
 
+#include "network/server/ServerState.h"
+
 #include "core/state/Container.h"
-#include "core/records/Records.h"
 
 #include <functional>
 #include <optional>

@@ -17,6 +17,9 @@ Button {
     // Text and glyph colour in place of the variant's, where the button stands on another
     // surface (the snackbar); transparent keeps the variant's.
     property color overrideColor: "transparent"
+    // A container colour in place of the variant's (a filled button in a colour of its own).
+    property color overrideContainer: "transparent"
+    property real iconSize: 18
 
     readonly property color contentColor: {
         if (!enabled)
@@ -34,6 +37,8 @@ Button {
             return "transparent"
         if (!enabled)
             return Qt.alpha(theme.onSurface, 0.12)
+        if (overrideContainer.a > 0)
+            return overrideContainer
         if (variant === "filled")
             return destructive ? theme.error : theme.primary
         return theme.secondaryContainer
@@ -59,7 +64,7 @@ Button {
         Icon {
             visible: control.iconName !== ""
             name: control.iconName
-            size: 18
+            size: control.iconSize
             color: control.contentColor
             mirrored: control.mirrored && (control.iconName === "arrow_back" || control.iconName === "arrow_forward")
         }

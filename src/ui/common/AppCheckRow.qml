@@ -2,9 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// A list row with a check box; a tap anywhere on the row flips it.
+// A list row with a check box, at the end or (`boxAtStart`) before the text; a tap anywhere on
+// the row flips it.
 CheckDelegate {
     id: control
+
+    property bool boxAtStart: false
+    readonly property bool boxOnLeft: boxAtStart !== mirrored
 
     font.capitalization: Font.MixedCase
     Accessible.role: Accessible.CheckBox
@@ -18,9 +22,14 @@ CheckDelegate {
         control.toggled()
     }
 
+    // The style's indicator places itself at the end; this moves it to the start on request.
+    Component.onCompleted: indicator.x = Qt.binding(function() {
+        return control.boxOnLeft ? control.leftPadding : control.width - control.indicator.width - control.rightPadding
+    })
+
     contentItem: Label {
-        leftPadding: control.mirrored ? control.indicator.width + control.spacing : 0
-        rightPadding: control.mirrored ? 0 : control.indicator.width + control.spacing
+        leftPadding: control.boxOnLeft ? control.indicator.width + control.spacing : 0
+        rightPadding: control.boxOnLeft ? 0 : control.indicator.width + control.spacing
         text: control.text
         font: control.font
         wrapMode: Text.Wrap

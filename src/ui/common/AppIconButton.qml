@@ -4,7 +4,8 @@ import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
 
 // A glyph button. Its tooltip is its name for screen readers and tests; the accessibility Press
-// runs the same handler as a click.
+// runs the same handler as a click. An optional `label` stands before the glyph (a monitor's
+// "2:") and is the button's description.
 ToolButton {
     id: control
 
@@ -13,8 +14,9 @@ ToolButton {
     property color iconColor: theme.onSurfaceVariant
     property real iconSize: 24
     property bool mirrorIcon: false
+    property string label
 
-    implicitWidth: 40
+    implicitWidth: label === "" ? 40 : labelRow.implicitWidth + 16
     implicitHeight: 40
     padding: 8
     text: ""
@@ -22,7 +24,7 @@ ToolButton {
 
     Accessible.role: Accessible.Button
     Accessible.name: tooltip
-    Accessible.description: ""
+    Accessible.description: label
     Accessible.onPressAction: if (control.enabled) control.clicked()
 
     ToolTip.visible: hovered && tooltip !== ""
@@ -30,12 +32,26 @@ ToolButton {
     ToolTip.delay: 500
 
     contentItem: Item {
-        Icon {
+        Row {
+            id: labelRow
             anchors.centerIn: parent
-            name: control.iconName
-            size: control.iconSize
-            mirrored: control.mirrorIcon && control.mirrored
-            color: control.enabled ? control.iconColor : Qt.alpha(theme.onSurface, 0.38)
+            spacing: 2
+            Label {
+                visible: control.label !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.label
+                font.pixelSize: 16
+                font.weight: Font.Medium
+                color: control.enabled ? control.iconColor : Qt.alpha(theme.onSurface, 0.38)
+                textFormat: Text.PlainText
+            }
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: control.iconName
+                size: control.iconSize
+                mirrored: control.mirrorIcon && control.mirrored
+                color: control.enabled ? control.iconColor : Qt.alpha(theme.onSurface, 0.38)
+            }
         }
     }
 
@@ -44,7 +60,7 @@ ToolButton {
         implicitHeight: 40
         x: (control.width - width) / 2
         y: (control.height - height) / 2
-        width: 40
+        width: control.label === "" ? 40 : control.width
         height: 40
         clipRadius: 20
         pressed: control.pressed

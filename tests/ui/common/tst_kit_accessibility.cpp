@@ -44,6 +44,9 @@ private slots:
         QTest::newRow("navigation entry") << "navEntry" << "Gallery" << press << false;
         QTest::newRow("navigation bar item") << "navBarItem" << "Devices" << press << false;
         QTest::newRow("icon tab by its tooltip") << "iconTab" << "System info" << press << false;
+        QTest::newRow("card by its name") << "card" << "device-b" << press << false;
+        QTest::newRow("segment by its tooltip") << "segment" << "Window" << press << false;
+        QTest::newRow("icon button with a label, by its tooltip") << "labelledIconButton" << "Monitor" << press << false;
         QTest::newRow("colour swatch by its tooltip") << "swatch" << "#2196F3" << press << false;
     }
 
@@ -86,6 +89,26 @@ private slots:
         iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QVERIFY(radio->property("checked").toBool());
         QCOMPARE(count(QStringLiteral("radioRow")), before + (before == 0 ? 1 : 0));
+    }
+
+    // The monitor button reads its "2:" as its description; its name stays the tooltip.
+    void anIconButtonsLabelIsItsDescription()
+    {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(find(QStringLiteral("labelledIconButton")));
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("2:"));
+    }
+
+    // A check row puts its box at the start on request, at the end otherwise.
+    void aCheckRowsBoxSide()
+    {
+        for (const auto &[name, boxFirst] : {std::pair{"checkRow", false}, std::pair{"checkRowBoxFirst", true}}) {
+            QQuickItem *row = find(QString::fromLatin1(name));
+            QVERIFY(row);
+            auto *indicator = row->property("indicator").value<QQuickItem *>();
+            QVERIFY(indicator);
+            QCOMPARE(indicator->x() + indicator->width() / 2 < row->width() / 2, boxFirst);
+        }
     }
 
     void aTextFieldIsNamedByItsHint()

@@ -7,7 +7,7 @@ import Kestrine.Common
 Item {
     id: root
     width: 600
-    height: 900
+    height: 1200
 
     property var counts: ({})
     function count(name) {
@@ -27,11 +27,15 @@ Item {
         AppRadioButton { objectName: "radio"; text: "Dark"; onToggled: root.count("radio") }
         AppSwitchRow { objectName: "switchRow"; text: "Quick preview"; Layout.fillWidth: true; onToggled: root.count("switchRow") }
         AppCheckRow { objectName: "checkRow"; text: "Allow"; Layout.fillWidth: true; onToggled: root.count("checkRow") }
+        AppCheckRow { objectName: "checkRowBoxFirst"; text: "Screen capture first"; boxAtStart: true; Layout.fillWidth: true }
         AppRadioRow { objectName: "radioRow"; text: "Deutsch"; Layout.fillWidth: true; onClicked: root.count("radioRow") }
         AppListRow { objectName: "listRow"; text: "Language"; subtitle: "System"; iconName: "translate"; Layout.fillWidth: true; onClicked: root.count("listRow") }
         NavEntry { objectName: "navEntry"; text: "Gallery"; iconName: "photo_library"; isTab: true; Layout.fillWidth: true; onClicked: root.count("navEntry") }
         NavBarItem { objectName: "navBarItem"; text: "Devices"; iconName: "devices"; onClicked: root.count("navBarItem") }
         AppIconTab { objectName: "iconTab"; iconName: "info"; tooltip: "System info"; onClicked: root.count("iconTab") }
+        AppCard { objectName: "card"; accessibleName: "device-b"; implicitWidth: 100; implicitHeight: 40; onClicked: root.count("card") }
+        AppSegment { objectName: "segment"; iconName: "web_asset"; tooltip: "Window"; onClicked: root.count("segment") }
+        AppIconButton { objectName: "labelledIconButton"; iconName: "monitor"; label: "2:"; tooltip: "Monitor"; onClicked: root.count("labelledIconButton") }
         AppColorSwatch { objectName: "swatch"; color: "#2196F3"; tooltip: "#2196F3"; onClicked: root.count("swatch") }
         AppTextField { objectName: "textField"; placeholderText: "IP range"; Layout.fillWidth: true }
     }

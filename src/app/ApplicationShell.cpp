@@ -85,8 +85,7 @@ QCoro::Task<PersistenceHooks> ApplicationShell::persistenceHooks()
 {
     PersistenceHooks hooks;
     installLocaleHooks(hooks, *m_localeSettings);
-    auto choose = chooseKeyProtector(appDataPath(), secretServiceChoice(*m_secretService));
-    hooks.keyProtector = co_await std::move(choose);
+    hooks.keyProtector = co_await chooseKeyProtector(appDataPath(), secretServiceChoice(*m_secretService));
     m_keyProtector = hooks.keyProtector;
     hooks.ensureIdentity = [protector = hooks.keyProtector](PersistenceService &p) { ensureIdentity(p, *protector); };
     co_return hooks;
@@ -102,8 +101,8 @@ QCoro::Task<> ApplicationShell::loadStartupLocales()
 QCoro::Task<bool> ApplicationShell::askRunningInstanceToShow(const PersistenceService &persistence)
 {
     const StoredSecurityContext identity = readSecurityContext(persistence, *m_keyProtector);
-    auto asking = kestrine::askRunningInstanceToShow(identity, persistence.port(), Timings{});
-    co_return co_await std::move(asking);
+    const Timings timings;
+    co_return co_await kestrine::askRunningInstanceToShow(identity, persistence.port(), timings);
 }
 
 QCoro::Task<> ApplicationShell::initTray() { co_return; }

@@ -15,9 +15,9 @@ namespace kestrine {
 // How to await a call (g++ 12; tests/core/state/tst_co_await_temporaries.cpp shows why): await it
 // directly, `co_await f(QString(...))` included, but build no aggregate (a struct without
 // constructors, written `T{...}`, `T(...)` or `{...}`) inside the co_await expression: g++ 12
-// destroys its members twice. Build it in a named local first. A task kept in a variable before
-// it is awaited holds its arguments only by value: the temporaries of the statement that made it
-// are gone when it resumes.
+// destroys its members twice. Build it in a named local first. Keep a task in a variable only to
+// run several at once: it holds its arguments only by value, the temporaries of the statement that
+// made it are gone when it resumes.
 
 namespace detail {
 
@@ -26,8 +26,7 @@ namespace detail {
 template <class MakeTask> QCoro::Task<> runLogged(MakeTask makeTask, Logger logger, QString message)
 {
     try {
-        auto task = makeTask();
-        co_await std::move(task);
+        co_await makeTask();
     } catch (const std::exception &e) {
         logger.warning(message, QString::fromUtf8(e.what()));
     }

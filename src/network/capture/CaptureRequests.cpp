@@ -36,8 +36,7 @@ QCoro::Task<> showCaptureFailure(Container &ref, Device device, QString name, Pe
             hooks->showErrorSnackbar(text);
     };
     if (response.failure == PeerFailure::connection) {
-        auto recheck = recheckDevice(ref, device);
-        const bool answers = co_await std::move(recheck);
+        const bool answers = co_await recheckDevice(ref, device);
         show(answers ? errorText : texts->errors().offline(name));
     } else if (response.failure == PeerFailure::httpStatus && response.status == 401) {
         // The peer forgot this device: pair again, whether or not anyone saw why.
@@ -62,8 +61,7 @@ QCoro::Task<> sendCaptureRequest(Container &ref, std::int64_t captureMode, std::
                                  std::optional<std::int64_t> monitor, Device device)
 {
     if (!record || !record->pairId) {
-        auto pair = sendPairRequest(ref, device);
-        co_await std::move(pair);
+        co_await sendPairRequest(ref, device);
         co_return;
     }
     const std::shared_ptr<NetworkUiHooks> hooks = ref.get(networkUiHooksProvider);
@@ -75,16 +73,15 @@ QCoro::Task<> sendCaptureRequest(Container &ref, std::int64_t captureMode, std::
                                  .arg(captureMode == 0 ? QStringLiteral("SCREEN") : QStringLiteral("WINDOW"), logAlias,
                                       device.ip));
         const PeerRequest post{buildDeviceUrl(ApiRoute::capture, device), record->fingerprint, nullptr};
-        auto send = ref.read(httpClientsProvider).longClient->postJson(post, toJson(capture).toUtf8());
-        const PeerResponse response = co_await std::move(send);
+        const PeerResponse response =
+            co_await ref.read(httpClientsProvider).longClient->postJson(post, toJson(capture).toUtf8());
         if (response.ok()) {
             writeNetworkLog(ref, QStringLiteral("[TCP] Capture response from %1: %2").arg(logAlias).arg(response.status));
             co_return;
         }
         const QString errorText = describeHttpError(response);
         writeNetworkLog(ref, QStringLiteral("[TCP] Error /CAPTURE %1: %2").arg(logAlias, peerTextForLog(errorText)));
-        auto show = showCaptureFailure(ref, device, record->displayName(), response, errorText, hooks);
-        co_await std::move(show);
+        co_await showCaptureFailure(ref, device, record->displayName(), response, errorText, hooks);
     } catch (const std::exception &e) {
         writeNetworkLog(ref, QStringLiteral("[TCP] Error /CAPTURE %1: %2")
                                  .arg(logAlias, peerTextForLog(QString::fromUtf8(e.what()))));
@@ -94,8 +91,7 @@ QCoro::Task<> sendCaptureRequest(Container &ref, std::int64_t captureMode, std::
 QCoro::Task<> captureDevice(Container &ref, Device device, std::optional<std::int64_t> monitor)
 {
     const std::optional<FavoriteDevice> record = findRecordByFingerprint(ref, device.fingerprint);
-    auto capture = sendCaptureRequest(ref, ref.read(settingsProvider).state().captureMode, record, monitor, device);
-    co_await std::move(capture);
+    co_await sendCaptureRequest(ref, ref.read(settingsProvider).state().captureMode, record, monitor, device);
     if (!record)
         co_return;
     // The record as it is now: a pairing made meanwhile must not be overwritten by the old copy.
@@ -104,8 +100,7 @@ QCoro::Task<> captureDevice(Container &ref, Device device, std::optional<std::in
         co_return;
     current->monitor = monitor;
     try {
-        auto store = ref.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(*current));
-        co_await std::move(store);
+        co_await ref.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(*current));
     } catch (const std::exception &e) {
         loggers::network.warning(QStringLiteral("Could not remember the monitor"), QString::fromUtf8(e.what()));
     }

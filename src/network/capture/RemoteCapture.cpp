@@ -36,8 +36,7 @@ QCoro::Task<bool> grab(Container &ref, QString path, bool includeCursor, int mod
     bool ok = false;
     try {
         if (call.capture) {
-            auto task = call.capture(path, includeCursor, modeOrMonitor);
-            ok = co_await std::move(task);
+            ok = co_await call.capture(path, includeCursor, modeOrMonitor);
         }
     } catch (const std::exception &e) {
         loggers::server.warning(QStringLiteral("Screen capture failed"), describe(e));
@@ -81,8 +80,7 @@ QCoro::Task<bool> ensureCaptureAccess(Container &ref, Platform platform)
     if (!call.ensureAccess)
         co_return false;
     try {
-        auto task = call.ensureAccess();
-        co_return co_await std::move(task);
+        co_return co_await call.ensureAccess();
     } catch (const std::exception &) {
         co_return false;
     }
@@ -99,18 +97,15 @@ QCoro::Task<> runRemoteCapture(Container &ref, QString callerIp, FavoriteDevice 
         bool captured = false;
         try {
             path = reserveScreenshotPath(settings.galleryPath, now.toLocal());
-            auto task = grab(ref, path, includeCursor, modeOrMonitorOf(capture));
-            captured = co_await std::move(task);
+            captured = co_await grab(ref, path, includeCursor, modeOrMonitorOf(capture));
         } catch (const std::exception &e) {
             loggers::server.warning(QStringLiteral("Screen capture failed"), describe(e));
         }
         if (!captured) {
             if (!path.isEmpty())
                 QFile::remove(path); // the reservation, or whatever a failed grab left
-            auto access = ensureCaptureAccess(ref);
-            co_await std::move(access);
-            auto notify = sendNotify(ref, capture.captureId, record.pairId.value_or(QString()), target);
-            co_await std::move(notify);
+            co_await ensureCaptureAccess(ref);
+            co_await sendNotify(ref, capture.captureId, record.pairId.value_or(QString()), target);
             co_return;
         }
         const QString name = QFileInfo(path).fileName();
@@ -129,8 +124,9 @@ QCoro::Task<> runRemoteCapture(Container &ref, QString callerIp, FavoriteDevice 
         file.path = path;
         file.timestamp = now.toUtc();
         try {
-            auto push = sendPrepareUpload(ref, {file}, record.pairId.value_or(QString()), capture.captureId, target);
-            co_await std::move(push);
+            QList<CrossFile> files{file};
+            co_await sendPrepareUpload(ref, std::move(files), record.pairId.value_or(QString()), capture.captureId,
+                                       target);
         } catch (const std::exception &e) {
             loggers::server.warning(QStringLiteral("Could not send the capture"), describe(e));
         }
@@ -149,9 +145,8 @@ QCoro::Task<> sendNotify(Container &ref, QString captureId, QString pairId, Devi
     PeerResponse response;
     try {
         PeerRequest request{buildDeviceUrl(ApiRoute::notify, target), target.fingerprint, nullptr};
-        auto task = ref.read(httpClientsProvider).longClient->postJson(std::move(request),
-                                                                       QByteArray::fromStdString(dumpJson(toMap(dto))));
-        response = co_await std::move(task);
+        response = co_await ref.read(httpClientsProvider)
+                       .longClient->postJson(std::move(request), QByteArray::fromStdString(dumpJson(toMap(dto))));
     } catch (const std::exception &e) {
         response = PeerResponse{PeerFailure::client, 0, {}, describe(e), {}};
     }

@@ -346,9 +346,8 @@ QNetworkRequest PeerHttpClient::prepare(const PeerRequest &request) const
 QCoro::Task<PeerResponse> PeerHttpClient::get(PeerRequest request)
 {
     QNetworkReply *reply = m_manager.get(prepare(request));
-    // Named tasks only: g++ 12 may destroy temporaries of a co_await expression twice.
-    auto task = exchange(reply, std::move(request), false, UploadProgress{});
-    co_return co_await std::move(task);
+    UploadProgress noProgress;
+    co_return co_await exchange(reply, std::move(request), false, std::move(noProgress));
 }
 
 QCoro::Task<PeerResponse> PeerHttpClient::postJson(PeerRequest request, QByteArray json)
@@ -356,8 +355,8 @@ QCoro::Task<PeerResponse> PeerHttpClient::postJson(PeerRequest request, QByteArr
     QNetworkRequest prepared = prepare(request);
     prepared.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     QNetworkReply *reply = m_manager.post(prepared, json);
-    auto task = exchange(reply, std::move(request), true, UploadProgress{});
-    co_return co_await std::move(task);
+    UploadProgress noProgress;
+    co_return co_await exchange(reply, std::move(request), true, std::move(noProgress));
 }
 
 QCoro::Task<PeerResponse> PeerHttpClient::postFile(PeerRequest request, QFile *file, QString contentType,
@@ -367,8 +366,7 @@ QCoro::Task<PeerResponse> PeerHttpClient::postFile(PeerRequest request, QFile *f
     prepared.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     prepared.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
     QNetworkReply *reply = m_manager.post(prepared, file);
-    auto task = exchange(reply, std::move(request), true, std::move(progress));
-    co_return co_await std::move(task);
+    co_return co_await exchange(reply, std::move(request), true, std::move(progress));
 }
 
 QCoro::Task<PeerResponse> PeerHttpClient::exchange(QNetworkReply *issued, PeerRequest request, bool hasBody,

@@ -20,8 +20,7 @@ QCoro::Task<> DiscoveryService::scanNearbyDevices(bool skipSubnetScan)
     NearbyDevicesNotifier &nearby = m_ref.read(nearbyDevicesProvider);
     nearby.setScanning(true);
     try {
-        auto steps = scanSteps(skipSubnetScan);
-        co_await std::move(steps);
+        co_await scanSteps(skipSubnetScan);
     } catch (const std::exception &e) {
         loggers::nearbyDevices.fine(QStringLiteral("Scan ended early: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -37,8 +36,7 @@ QCoro::Task<> DiscoveryService::scanSteps(bool skipSubnetScan)
         co_await QCoro::sleepFor(m_ref.read(timingsProvider).announcementProbeDelay);
     }
     const FavoriteDevices favorites = m_ref.read(favoritesProvider).state();
-    auto scanPaired = nearby.scanFavorites(favorites);
-    co_await std::move(scanPaired);
+    co_await nearby.scanFavorites(favorites);
     if (!settings.fullNetScan)
         co_return;
 
@@ -47,8 +45,7 @@ QCoro::Task<> DiscoveryService::scanSteps(bool skipSubnetScan)
         skip << favorite.ip;
     bool done = false;
     if (settings.scanIpRange) {
-        auto scanRange = nearby.scanAddressRange(skip, settings.port, *settings.scanIpRange);
-        done = co_await std::move(scanRange);
+        done = co_await nearby.scanAddressRange(skip, settings.port, *settings.scanIpRange);
     }
     const QStringList localIps = m_ref.read(networkStateProvider).state().localIps;
     if (done || skipSubnetScan || localIps.isEmpty())
@@ -66,8 +63,7 @@ QCoro::Task<> DiscoveryService::recheckAfterWake()
         co_return;
     try {
         NearbyDevicesNotifier &nearby = m_ref.read(nearbyDevicesProvider);
-        auto recheck = nearby.recheckNearbyDevices();
-        co_await std::move(recheck);
+        co_await nearby.recheckNearbyDevices();
         if (m_ref.read(settingsProvider).state().multicastScan)
             nearby.announceThisDevice();
     } catch (const std::exception &e) {

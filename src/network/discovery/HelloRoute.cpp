@@ -13,8 +13,7 @@ namespace kestrine {
 
 QCoro::Task<HttpResponse> handleHelloRequest(RouteContext route, HttpRequest &request)
 {
-    auto read = readRecordBody<RegisterDto>(request);
-    const std::optional<RegisterDto> body = co_await std::move(read);
+    const std::optional<RegisterDto> body = co_await readRecordBody<RegisterDto>(request);
     // A fingerprint that is not one could later match a client without a certificate.
     if (!body || !isWellFormedFingerprint(body->fingerprint))
         co_return jsonResponse(400, QStringLiteral("Request body malformed"));
@@ -31,9 +30,8 @@ QCoro::Task<HttpResponse> handleHelloRequest(RouteContext route, HttpRequest &re
     Device device = deviceFromRegisterDto(*body, ip, route.binding.port);
     device.port = acceptedPeerPort(body->port, route.binding.port);
     registerNearbyDevice(ref, device);
-    auto update = ref.read(favoritesProvider)
-                      .dispatch(UpdateFavoriteDeviceAction(body->fingerprint, body->alias, ip, device.port));
-    co_await std::move(update);
+    co_await ref.read(favoritesProvider)
+        .dispatch(UpdateFavoriteDeviceAction(body->fingerprint, body->alias, ip, device.port));
     co_return jsonResponse(200, toMap(ownRegisterDto(route.access.ref(), route.binding)));
 }
 

@@ -217,8 +217,7 @@ QCoro::Task<> MulticastService::handleMulticastDatagram(QByteArray payload, QStr
             co_return;
         }
         addLog(QStringLiteral("[UDP] Announcement from %1, port %2").arg(senderIp).arg(*announcement->port));
-        auto hello = helloAnnouncedDevice(senderIp, *announcement->port, announcement->fingerprint);
-        co_await std::move(hello);
+        co_await helloAnnouncedDevice(senderIp, *announcement->port, announcement->fingerprint);
     } catch (const std::exception &e) {
         addLog(QStringLiteral("[UDP] %1").arg(QString::fromUtf8(e.what())));
     }
@@ -227,13 +226,13 @@ QCoro::Task<> MulticastService::handleMulticastDatagram(QByteArray payload, QStr
 QCoro::Task<> MulticastService::helloAnnouncedDevice(QString ip, std::int64_t port, QString expectedFingerprint)
 {
     loggers::nearbyDevices.fine(QStringLiteral("Sending /HELLO to %1").arg(ip));
-    auto hello = m_ref.read(discoveryProbesProvider).sendHello(ip, port, expectedFingerprint);
-    const std::optional<Device> device = co_await std::move(hello);
+    const std::optional<Device> device =
+        co_await m_ref.read(discoveryProbesProvider).sendHello(ip, port, expectedFingerprint);
     if (!device)
         co_return;
     m_ref.read(nearbyDevicesProvider).registerDevice(*device);
-    auto update = m_ref.read(favoritesProvider).dispatch(UpdateFavoriteDeviceAction(device->fingerprint, device->alias, ip, port));
-    co_await std::move(update);
+    co_await m_ref.read(favoritesProvider)
+        .dispatch(UpdateFavoriteDeviceAction(device->fingerprint, device->alias, ip, port));
 }
 
 const Provider<MulticastService> multicastProvider{

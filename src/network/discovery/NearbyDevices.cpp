@@ -79,23 +79,20 @@ void NearbyDevicesNotifier::announceThisDevice()
 
 QCoro::Task<> NearbyDevicesNotifier::announceExit()
 {
-    auto task = m_ref.read(multicastProvider).sendAnnouncement(true);
-    co_await std::move(task);
+    co_await m_ref.read(multicastProvider).sendAnnouncement(true);
 }
 
 QCoro::Task<bool> NearbyDevicesNotifier::restartMulticastListener()
 {
     MulticastService &multicast = m_ref.read(multicastProvider);
     if (!m_ref.read(settingsProvider).state().multicastScan) {
-        auto stop = multicast.stopMulticastListener();
-        co_await std::move(stop);
+        co_await multicast.stopMulticastListener();
         co_return false;
     }
     runDetached(loggers::multicast, QStringLiteral("Starting the multicast listener failed"),
                 [&multicast] { return multicast.startMulticastListener(); });
     if (m_ref.read(serverProvider).state()) {
-        auto recheck = recheckNearbyDevices();
-        co_await std::move(recheck);
+        co_await recheckNearbyDevices();
         announceThisDevice();
     }
     co_return true;
@@ -111,8 +108,8 @@ QCoro::Task<> NearbyDevicesNotifier::recheckNearbyDevices()
     for (const auto &[ip, device] : state().devices) {
         jobs.push_back([probes, device = device]() -> QCoro::Task<Check> {
             loggers::nearbyDevices.fine(QStringLiteral("Checking %1").arg(device.ip));
-            auto probe = probes.probeDeviceInfo(device.ip, device.port, true, device.fingerprint);
-            std::optional<Device> answer = co_await std::move(probe);
+            std::optional<Device> answer =
+                co_await probes.probeDeviceInfo(device.ip, device.port, true, device.fingerprint);
             co_return Check{device.ip, std::move(answer)};
         });
     }

@@ -40,8 +40,7 @@ QCoro::Task<> NearbyDevicesNotifier::scanFavorites(FavoriteDevices records)
     }
     if (jobs.empty())
         co_return;
-    auto consume = registerResults(ProbeRunner::start(std::move(jobs)));
-    co_await std::move(consume);
+    co_await registerResults(ProbeRunner::start(std::move(jobs)));
 }
 
 QCoro::Task<bool> NearbyDevicesNotifier::scanAddressRange(QStringList skip, std::int64_t port, QString text)
@@ -60,8 +59,7 @@ QCoro::Task<bool> NearbyDevicesNotifier::scanAddressRange(QStringList skip, std:
     }
     if (candidates.isEmpty())
         co_return false;
-    auto consume = registerResults(startProbes(candidates, port));
-    co_await std::move(consume);
+    co_await registerResults(startProbes(candidates, port));
     co_return true;
 }
 
@@ -91,8 +89,7 @@ QCoro::Task<> NearbyDevicesNotifier::runSubnetScan(QStringList skip, QString add
         co_return;
     setRunningIp(address, true);
     try {
-        auto consume = registerResults(scanSubnet(address, port, skip));
-        co_await std::move(consume);
+        co_await registerResults(scanSubnet(address, port, skip));
     } catch (...) {
         setRunningIp(address, false);
         throw;

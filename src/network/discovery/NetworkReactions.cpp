@@ -47,21 +47,17 @@ NetworkReactions::NetworkReactions(Container &container) : m_ref(container)
 QCoro::Task<> NetworkReactions::onNetworkStateChanged()
 {
     NearbyDevicesNotifier &nearby = m_ref.read(nearbyDevicesProvider);
-    auto restart = nearby.restartMulticastListener();
-    if (co_await std::move(restart))
+    if (co_await nearby.restartMulticastListener())
         co_return;
-    auto recheck = nearby.recheckNearbyDevices();
-    co_await std::move(recheck);
+    co_await nearby.recheckNearbyDevices();
 }
 
 QCoro::Task<> NetworkReactions::onAppLifecycleChange(AppLifecycleState state)
 {
     if (state == AppLifecycleState::resumed) {
-        auto steps = resume();
-        co_await std::move(steps);
+        co_await resume();
     } else if (state == AppLifecycleState::paused) {
-        auto exit = m_ref.read(nearbyDevicesProvider).announceExit();
-        co_await std::move(exit);
+        co_await m_ref.read(nearbyDevicesProvider).announceExit();
     }
 }
 
@@ -72,8 +68,7 @@ QCoro::Task<> NetworkReactions::resume()
     ServerNotifier &server = m_ref.read(serverProvider);
     if (!server.state())
         co_return;
-    auto check = checkOwnServerAlive(m_ref.read(peerRequestContextProvider), server.state()->port);
-    const bool alive = co_await std::move(check);
+    const bool alive = co_await checkOwnServerAlive(m_ref.read(peerRequestContextProvider), server.state()->port);
     // A restart would drop an open receive session or pairing request with the connection.
     const auto &running = server.state();
     const bool busy = running && (running->session || running->pairFingerprint || running->pairResponseHandler);
@@ -85,16 +80,14 @@ QCoro::Task<> NetworkReactions::resume()
                 showErrorSnackbar(QString::fromUtf8(e.what()));
         }
     }
-    auto recheck = m_ref.read(discoveryServiceProvider).recheckAfterWake();
-    co_await std::move(recheck);
+    co_await m_ref.read(discoveryServiceProvider).recheckAfterWake();
 }
 
 QCoro::Task<> NetworkReactions::recheckNearbyDevicesAction()
 {
     if (m_ref.read(nearbyDevicesProvider).state().scanningNow)
         co_return;
-    auto recheck = m_ref.read(discoveryServiceProvider).recheckAfterWake();
-    co_await std::move(recheck);
+    co_await m_ref.read(discoveryServiceProvider).recheckAfterWake();
 }
 
 QCoro::Task<> NetworkReactions::probeBack(QString ip)
@@ -103,8 +96,8 @@ QCoro::Task<> NetworkReactions::probeBack(QString ip)
     const auto &server = m_ref.read(serverProvider).state();
     if (!server || nearby.state().devices.contains(ip))
         co_return;
-    auto probe = m_ref.read(discoveryProbesProvider).probeDevice(ip, server->port, false, std::nullopt);
-    if (const std::optional<Device> device = co_await std::move(probe))
+    if (const std::optional<Device> device =
+            co_await m_ref.read(discoveryProbesProvider).probeDevice(ip, server->port, false, std::nullopt))
         nearby.registerDevice(*device);
 }
 

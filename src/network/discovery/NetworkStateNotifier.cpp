@@ -18,8 +18,7 @@ NetworkState WatchNetworkAction::reduce(const NetworkState &state) const
 
 QCoro::Task<> WatchNetworkAction::after(Container &) const
 {
-    auto refresh = m_notifier.refresh();
-    co_await std::move(refresh);
+    co_await m_notifier.refresh();
 }
 
 NetworkState RefreshNetworkStateAction::reduce(const NetworkState &state) const

@@ -76,10 +76,8 @@ QCoro::Task<std::optional<Device>> probeDeviceInfo(PeerRequestContext context, b
     } catch (const PeerUrlError &) {
         co_return std::nullopt;
     }
-    // Named tasks only: g++ 12 may destroy temporaries of a co_await expression twice.
     const PeerRequest request{url, expectedFingerprint, nullptr};
-    auto task = context.client->get(request);
-    const PeerResponse response = co_await std::move(task);
+    const PeerResponse response = co_await context.client->get(request);
     if (!response.ok())
         co_return std::nullopt;
     QString why;
@@ -93,15 +91,13 @@ QCoro::Task<std::optional<Device>> probeDevice(PeerRequestContext context, QStri
                                                bool announce, std::optional<QString> expectedFingerprint)
 {
     loggers::nearbyDevices.fine(QStringLiteral("Requesting %1").arg(ip));
-    auto probe = probeDeviceInfo(context, announce, ip, port, expectedFingerprint);
-    const std::optional<Device> device = co_await std::move(probe);
+    const std::optional<Device> device = co_await probeDeviceInfo(context, announce, ip, port, expectedFingerprint);
     if (!device)
         co_return device;
     // The probed port, not the announced one: that is where the device was really found.
     try {
-        auto update = context.ref->read(favoritesProvider)
-                          .dispatch(UpdateFavoriteDeviceAction(device->fingerprint, device->alias, ip, port));
-        co_await std::move(update);
+        co_await context.ref->read(favoritesProvider)
+            .dispatch(UpdateFavoriteDeviceAction(device->fingerprint, device->alias, ip, port));
     } catch (const std::exception &e) {
         // The device did answer; only its stored address stays behind.
         loggers::nearbyDevices.warning(QStringLiteral("Could not store the new address of a paired device"),
@@ -121,8 +117,7 @@ QCoro::Task<std::optional<Device>> sendHello(PeerRequestContext context, QString
         const QUrl url = buildPeerUrl(ApiRoute::hello, ip, port);
         const QByteArray body = toJson(buildOwnRegisterDto(context)).toUtf8();
         const PeerRequest request{url, expectedFingerprint, nullptr};
-        auto task = context.client->postJson(request, body);
-        const PeerResponse response = co_await std::move(task);
+        const PeerResponse response = co_await context.client->postJson(request, body);
         if (!response.ok()) {
             failure = describeHttpError(response);
         } else if (const auto dto = answeredDto(response, &failure)) {
@@ -145,8 +140,7 @@ QCoro::Task<bool> checkOwnServerAlive(PeerRequestContext context, std::int64_t p
         co_return false;
     }
     const PeerRequest request{url, context.fingerprint, nullptr};
-    auto task = context.client->get(request);
-    const PeerResponse response = co_await std::move(task);
+    const PeerResponse response = co_await context.client->get(request);
     co_return response.status == 412;
 }
 

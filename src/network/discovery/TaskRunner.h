@@ -79,8 +79,7 @@ private:
             Job job = std::move(self->m_queue.front());
             self->m_queue.pop_front();
             try {
-                auto task = job();
-                T result = co_await std::move(task);
+                T result = co_await job();
                 self->add(std::move(result));
             } catch (const std::exception &) {
                 // A job that fails yields nothing; the others go on.

@@ -28,8 +28,10 @@ QCoro::Task<std::optional<QByteArray>> RequestBody::next()
         m_requested = true;
         emit requested();
     }
-    while (m_pieces.empty() && !m_finished && !m_failure)
-        co_await Arrival{*this};
+    while (m_pieces.empty() && !m_finished && !m_failure) {
+        Arrival arrival{*this};
+        co_await arrival;
+    }
     if (m_failure)
         throw BodyError(m_failure->toStdString());
     if (m_pieces.empty())

@@ -15,8 +15,7 @@ namespace {
 template <class A> QCoro::Task<> dispatchLogged(Container &ref, A action)
 {
     try {
-        auto task = ref.read(favoritesProvider).dispatch(std::move(action));
-        co_await std::move(task);
+        co_await ref.read(favoritesProvider).dispatch(std::move(action));
     } catch (const std::exception &e) {
         loggers::network.warning(QStringLiteral("Could not change the paired devices"), QString::fromUtf8(e.what()));
     }
@@ -27,36 +26,31 @@ template <class A> QCoro::Task<> dispatchLogged(Container &ref, A action)
 QCoro::Task<> setFavoriteMonitor(Container &ref, FavoriteDevice record, std::optional<std::int64_t> monitor)
 {
     record.monitor = monitor;
-    auto task = dispatchLogged(ref, AddFavoriteDeviceAction(std::move(record)));
-    co_await std::move(task);
+    co_await dispatchLogged(ref, AddFavoriteDeviceAction(std::move(record)));
 }
 
 QCoro::Task<> reorderFavorites(Container &ref, qsizetype oldIndex, qsizetype newIndex)
 {
-    auto task = dispatchLogged(ref, ReorderFavoriteDevicesAction(oldIndex, newIndex));
-    co_await std::move(task);
+    co_await dispatchLogged(ref, ReorderFavoriteDevicesAction(oldIndex, newIndex));
 }
 
 QCoro::Task<> editFavorite(Container &ref, FavoriteDevice record)
 {
     const std::shared_ptr<NetworkUiHooks> hooks = ref.get(networkUiHooksProvider);
-    auto dialog = hooks->editDevice(std::move(record));
-    const std::optional<FavoriteDevice> edited = co_await std::move(dialog);
+    const std::optional<FavoriteDevice> edited = co_await hooks->editDevice(std::move(record));
     if (!edited)
         co_return;
-    auto task = dispatchLogged(ref, AddFavoriteDeviceAction(*edited));
-    co_await std::move(task);
+    co_await dispatchLogged(ref, AddFavoriteDeviceAction(*edited));
 }
 
 QCoro::Task<> removeFavorite(Container &ref, FavoriteDevice record)
 {
     const std::shared_ptr<NetworkUiHooks> hooks = ref.get(networkUiHooksProvider);
-    auto dialog = hooks->confirm(currentTranslations(ref)->confirm().deleteDevice(record.displayName()));
-    const std::optional<bool> answer = co_await std::move(dialog);
+    const std::optional<bool> answer =
+        co_await hooks->confirm(currentTranslations(ref)->confirm().deleteDevice(record.displayName()));
     if (answer != true || !hooks->isRootMounted())
         co_return;
-    auto task = dispatchLogged(ref, RemoveFavoriteDeviceAction(record.fingerprint));
-    co_await std::move(task);
+    co_await dispatchLogged(ref, RemoveFavoriteDeviceAction(record.fingerprint));
 }
 
 } // namespace kestrine

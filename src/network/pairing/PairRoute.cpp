@@ -48,8 +48,7 @@ QCoro::Task<bool> firstAnswer(std::shared_ptr<AnswerChannel> channel, std::share
             open->answer(false);
     });
     if (!channel->result()) {
-        auto wait = qCoro(channel.get(), &AnswerChannel::answered, bound);
-        co_await std::move(wait);
+        co_await qCoro(channel.get(), &AnswerChannel::answered, bound);
     }
     channel->answer(false);
     co_return *channel->result();
@@ -59,8 +58,7 @@ QCoro::Task<bool> firstAnswer(std::shared_ptr<AnswerChannel> channel, std::share
 
 QCoro::Task<HttpResponse> handlePairRequest(RouteContext route, HttpRequest &request)
 {
-    auto read = readRecordBody<PairDto>(request);
-    const std::optional<PairDto> body = co_await std::move(read);
+    const std::optional<PairDto> body = co_await readRecordBody<PairDto>(request);
     // A fingerprint that is not one could later match a client without a certificate.
     if (!body || !isWellFormedFingerprint(body->info.fingerprint))
         co_return jsonResponse(400, QStringLiteral("Request body malformed"));
@@ -93,8 +91,8 @@ QCoro::Task<HttpResponse> handlePairRequest(RouteContext route, HttpRequest &req
     const FavoriteDevice candidate = pairCandidate(*body, ip, route.binding.port, existing);
     if (hooks->isRootMounted())
         hooks->showPairingApproval(std::make_shared<PairingApproval>(ref, candidate, handler));
-    auto wait = firstAnswer(handler, request.connectionClosed, ref.read(timingsProvider).pairApprovalTimeout);
-    const bool approved = co_await std::move(wait);
+    const bool approved =
+        co_await firstAnswer(handler, request.connectionClosed, ref.read(timingsProvider).pairApprovalTimeout);
 
     // Only our own fields: a stopped server has none, a restarted one may hold another request's.
     route.access.update([&](ServerState state) {

@@ -31,8 +31,7 @@ QCoro::Task<bool> PairingApproval::approve()
     bool stored = true;
     try {
         // The store writes before it suspends, so the record and the answer go out together.
-        auto store = m_ref.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(m_candidate));
-        co_await std::move(store);
+        co_await m_ref.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(m_candidate));
     } catch (const std::exception &e) {
         loggers::server.warning(QStringLiteral("Could not store the approved device"), QString::fromUtf8(e.what()));
         stored = false;

@@ -57,8 +57,7 @@ QCoro::Task<> showPairingFailure(Container &ref, Device device, QString name, Pe
 {
     const auto texts = currentTranslations(ref);
     if (response.failure == PeerFailure::connection) {
-        auto recheck = recheckDevice(ref, device);
-        const bool answers = co_await std::move(recheck);
+        const bool answers = co_await recheckDevice(ref, device);
         if (hooks->isRootMounted())
             hooks->showErrorSnackbar(answers ? errorText : texts->errors().offline(name));
         co_return;
@@ -87,9 +86,8 @@ QCoro::Task<> sendPairRequest(Container &ref, Device device, bool confirmFirst)
     try {
         if (confirmFirst && hooks->isRootMounted()) {
             const auto &words = texts->pairWithDevice();
-            auto sheet =
-                hooks->confirmPairingRequest(words.title(device.alias), words.approvalHint(), words.sendPairingRequest());
-            if (co_await std::move(sheet) != std::optional<bool>(true))
+            if (co_await hooks->confirmPairingRequest(words.title(device.alias), words.approvalHint(),
+                                                      words.sendPairingRequest()) != std::optional<bool>(true))
                 co_return;
         }
         FavoriteDevice candidate = requestCandidate(ref, device);
@@ -100,14 +98,13 @@ QCoro::Task<> sendPairRequest(Container &ref, Device device, bool confirmFirst)
             hooks->showInfoSnackbar(texts->messages().pairingRequestSent(name), {}, {});
 
         const PeerRequest post{buildDeviceUrl(ApiRoute::pair, device), device.fingerprint, nullptr};
-        auto send = ref.read(httpClientsProvider).longClient->postJson(post, toJson(request).toUtf8());
-        const PeerResponse response = co_await std::move(send);
+        const PeerResponse response =
+            co_await ref.read(httpClientsProvider).longClient->postJson(post, toJson(request).toUtf8());
         if (!response.ok()) {
             const QString errorText = describeHttpError(response);
             writeNetworkLog(ref, QStringLiteral("[TCP] Error while pairing with %1: %2")
                                      .arg(logAlias, peerTextForLog(errorText)));
-            auto show = showPairingFailure(ref, device, name, response, errorText, hooks);
-            co_await std::move(show);
+            co_await showPairingFailure(ref, device, name, response, errorText, hooks);
             co_return;
         }
         writeNetworkLog(ref, QStringLiteral("[TCP] Pairing response from %1: %2").arg(logAlias).arg(response.status));
@@ -130,8 +127,7 @@ QCoro::Task<> sendPairRequest(Container &ref, Device device, bool confirmFirst)
         }
         // The peer's id of its record for this device: what a capture request names.
         candidate.pairId = answer->pairId;
-        auto store = ref.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(candidate));
-        co_await std::move(store);
+        co_await ref.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(candidate));
         if (hooks->isRootMounted())
             hooks->showInfoSnackbar(texts->messages().pairedWith(name), {}, {});
     } catch (const std::exception &e) {
@@ -144,8 +140,8 @@ QCoro::Task<> sendPairRequest(Container &ref, Device device, bool confirmFirst)
 
 QCoro::Task<bool> recheckDevice(Container &ref, Device device)
 {
-    auto probe = probeDevice(ref.read(peerRequestContextProvider), device.ip, device.port, false, device.fingerprint);
-    const std::optional<Device> answer = co_await std::move(probe);
+    const std::optional<Device> answer =
+        co_await probeDevice(ref.read(peerRequestContextProvider), device.ip, device.port, false, device.fingerprint);
     if (!answer) {
         removeNearbyDevice(ref, device.ip);
         co_return false;

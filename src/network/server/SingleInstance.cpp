@@ -17,17 +17,15 @@ QCoro::Task<bool> askRunningInstanceToShow(StoredSecurityContext identity, std::
             co_return false;
         // Whether anyone listens is known at once on loopback; only then is the answer waited for.
         QTcpSocket probe;
-        auto connecting = qCoro(probe).connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port),
-                                                     QIODevice::ReadWrite, timings.singleInstanceTimeout);
-        if (!co_await std::move(connecting))
+        if (!co_await qCoro(probe).connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port),
+                                                 QIODevice::ReadWrite, timings.singleInstanceTimeout))
             co_return false;
         probe.abort();
         auto client = createSingleInstanceClient(identity, timings);
         PeerRequest request{buildPeerUrl(ApiRoute::show, QStringLiteral("127.0.0.1"), port,
                                          {{QStringLiteral("token"), kApplicationId}}),
                             identity.certificateHash, nullptr};
-        auto asking = client->postJson(std::move(request), QByteArrayLiteral("{}"));
-        const PeerResponse response = co_await std::move(asking);
+        const PeerResponse response = co_await client->postJson(std::move(request), QByteArrayLiteral("{}"));
         co_return response.ok();
     } catch (const std::exception &) {
         co_return false;

@@ -129,8 +129,7 @@ QCoro::Task<> sendPrepareUpload(Container &ref, QList<CrossFile> files, QString 
     PeerResponse response;
     try {
         PeerRequest request{buildDeviceUrl(ApiRoute::preUpload, target), target.fingerprint, cancelToken};
-        auto task = client->postJson(std::move(request), QByteArray::fromStdString(dumpJson(toMap(body))));
-        response = co_await std::move(task);
+        response = co_await client->postJson(std::move(request), QByteArray::fromStdString(dumpJson(toMap(body))));
     } catch (const std::exception &e) {
         response = PeerResponse{PeerFailure::client, 0, {}, QString::fromUtf8(e.what()), {}};
     }
@@ -177,8 +176,7 @@ QCoro::Task<> sendPrepareUpload(Container &ref, QList<CrossFile> files, QString 
         }
         s.status = SessionStatus::sending;
     });
-    auto uploads = uploadFiles(ref, id, client, target);
-    co_await std::move(uploads);
+    co_await uploadFiles(ref, id, client, target);
 }
 
 QCoro::Task<> uploadFiles(Container &ref, QString sessionId, std::shared_ptr<PeerHttpClient> client, Device target)
@@ -223,9 +221,8 @@ QCoro::Task<> uploadFiles(Container &ref, QString sessionId, std::shared_ptr<Pee
                 if (total > 0)
                     progress.setFileProgress(sessionId, fileId, static_cast<double>(sent) / static_cast<double>(total));
             };
-            auto task = client->postFile(std::move(request), body.get(), mimeTypeOf(file.file.fileName),
-                                         std::move(reports));
-            response = co_await std::move(task);
+            response = co_await client->postFile(std::move(request), body.get(), mimeTypeOf(file.file.fileName),
+                                                 std::move(reports));
         } catch (const std::exception &e) {
             response = PeerResponse{PeerFailure::client, 0, {}, QString::fromUtf8(e.what()), {}};
         }

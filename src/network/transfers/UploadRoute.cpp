@@ -171,10 +171,9 @@ QCoro::Task<HttpResponse> handleUpload(RouteContext route, HttpRequest &request)
             s.session->startTime = now;
         return s;
     });
-    // Named task: g++ 12 may destroy temporaries of a co_await expression twice.
-    auto store = storeUpload(
-        UploadContext{route.access, request, session.sessionId, *fileId, *file, session.destinationDirectory, session.sender});
-    const StoreOutcome outcome = co_await std::move(store);
+    UploadContext context{
+        route.access, request, session.sessionId, *fileId, *file, session.destinationDirectory, session.sender};
+    const StoreOutcome outcome = co_await storeUpload(std::move(context));
     if (outcome == StoreOutcome::invalidState)
         co_return jsonResponse(500, QStringLiteral("Server is in invalid state"));
     reportProgress(route.access, session.sessionId, *fileId, 1.0);

@@ -32,7 +32,6 @@ bool isTrueAnswer(const QVariant &answer)
 QCoro::Task<bool> requestScreenCapture(PlatformChannel &channel, QString imagePath, bool includeCursor,
                                        int modeOrMonitor)
 {
-    // Built before the co_await: g++ 12 miscompiles braced lists inside a coroutine's await.
     QVariantMap arguments;
     arguments.insert(QStringLiteral("imagePath"), imagePath);
     arguments.insert(QStringLiteral("includeCursor"), includeCursor);

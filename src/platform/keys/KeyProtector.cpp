@@ -170,8 +170,7 @@ KeyProtectorChoice secretServiceChoice(SecretServiceKeyLookup &lookup)
 QCoro::Task<std::shared_ptr<KeyProtector>> chooseKeyProtector(QString appDataPath, KeyProtectorChoice choice)
 {
     if (choice.trySecretService) {
-        auto ask = choice.trySecretService();
-        if (auto protector = co_await std::move(ask)) {
+        if (auto protector = co_await choice.trySecretService()) {
             loggers::init.fine(QStringLiteral("The private key is protected through the %1").arg(protector->name()));
             co_return protector;
         }

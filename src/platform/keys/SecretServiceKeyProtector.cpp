@@ -208,8 +208,7 @@ QCoro::Task<SecretServiceAnswer> SecretServiceKeyLookup::find()
         request->promise.finish();
     }).detach();
 
-    auto finished = qCoro(&watcher, &QFutureWatcherBase::finished, m_bound);
-    co_await std::move(finished);
+    co_await qCoro(&watcher, &QFutureWatcherBase::finished, m_bound);
     if (future.isFinished() && future.resultCount() > 0)
         co_return future.result();
     g_cancellable_cancel(request->cancellable);

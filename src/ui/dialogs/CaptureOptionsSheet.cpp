@@ -52,8 +52,7 @@ QCoro::Task<> showCaptureOptions(const UiContext &ui)
     auto *model = new CaptureOptionsModel(ui.container.read(settingsProvider), ui.snackbars);
     QVariantMap properties;
     properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject *>(model));
-    auto sheet = ui.dialogs.open(qmlFile(QStringLiteral("Dialogs"), QStringLiteral("CaptureOptionsSheet.qml")), properties);
-    co_await std::move(sheet);
+    co_await ui.dialogs.open(qmlFile(QStringLiteral("Dialogs"), QStringLiteral("CaptureOptionsSheet.qml")), properties);
 }
 
 } // namespace kestrine

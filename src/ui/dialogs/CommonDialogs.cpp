@@ -21,8 +21,8 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(DialogHost &dialogs, QString 
     QVariantMap properties;
     properties.insert(QStringLiteral("title"), title);
     properties.insert(QStringLiteral("message"), message);
-    auto dialog = dialogs.open(qmlFile(QStringLiteral("Dialogs"), QStringLiteral("ConfirmDialog.qml")), properties);
-    co_return asBool(co_await std::move(dialog));
+    co_return asBool(
+        co_await dialogs.open(qmlFile(QStringLiteral("Dialogs"), QStringLiteral("ConfirmDialog.qml")), properties));
 }
 
 QCoro::Task<std::optional<bool>> showConfirmSheet(DialogHost &dialogs, QString title, QString message,
@@ -33,8 +33,8 @@ QCoro::Task<std::optional<bool>> showConfirmSheet(DialogHost &dialogs, QString t
     properties.insert(QStringLiteral("message"), message);
     properties.insert(QStringLiteral("confirmLabel"), confirmLabel);
     properties.insert(QStringLiteral("destructive"), destructive);
-    auto sheet = dialogs.open(qmlFile(QStringLiteral("Dialogs"), QStringLiteral("ConfirmSheet.qml")), properties);
-    co_return asBool(co_await std::move(sheet));
+    co_return asBool(
+        co_await dialogs.open(qmlFile(QStringLiteral("Dialogs"), QStringLiteral("ConfirmSheet.qml")), properties));
 }
 
 QCoro::Task<std::optional<QString>> showTextInputDialog(DialogHost &dialogs, QString title, QString initialText)
@@ -42,8 +42,8 @@ QCoro::Task<std::optional<QString>> showTextInputDialog(DialogHost &dialogs, QSt
     QVariantMap properties;
     properties.insert(QStringLiteral("title"), title);
     properties.insert(QStringLiteral("text"), initialText);
-    auto dialog = dialogs.open(qmlFile(QStringLiteral("Dialogs"), QStringLiteral("TextInputDialog.qml")), properties);
-    const std::optional<QVariant> answer = co_await std::move(dialog);
+    const std::optional<QVariant> answer =
+        co_await dialogs.open(qmlFile(QStringLiteral("Dialogs"), QStringLiteral("TextInputDialog.qml")), properties);
     if (!answer || answer->metaType() != QMetaType::fromType<QString>())
         co_return std::nullopt;
     co_return answer->toString().trimmed();

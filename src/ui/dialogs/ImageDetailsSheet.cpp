@@ -66,8 +66,7 @@ QCoro::Task<> showImageDetails(const UiContext &ui, GalleryItem item)
     model->readInfoFrom(container.read(galleryProvider).galleryItemPath(item));
     QVariantMap properties;
     properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject *>(model));
-    auto sheet = ui.dialogs.open(qmlFile(QStringLiteral("Dialogs"), QStringLiteral("ImageDetailsSheet.qml")), properties);
-    co_await std::move(sheet);
+    co_await ui.dialogs.open(qmlFile(QStringLiteral("Dialogs"), QStringLiteral("ImageDetailsSheet.qml")), properties);
 }
 
 } // namespace kestrine

@@ -68,11 +68,9 @@ QCoro::Task<> LanguageChoiceModel::chooseRow(int row)
     container.read(settingsProvider).persistLocale(locale);
     LocaleSettings &locales = container.read(localeSettingsProvider);
     if (locale) {
-        auto apply = locales.setLocale(*locale);
-        co_await std::move(apply);
+        co_await locales.setLocale(*locale);
     } else {
-        auto apply = locales.useDeviceLocale();
-        co_await std::move(apply);
+        co_await locales.useDeviceLocale();
     }
     try {
         container.read(desktopIntegrationProvider).rebuildTray();
@@ -89,8 +87,7 @@ QCoro::Task<> showLanguageDialog(const UiContext &ui)
     auto *model = new LanguageChoiceModel(ui.container, ui.snackbars);
     QVariantMap properties;
     properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject *>(model));
-    auto dialog = ui.dialogs.open(qmlFile(QStringLiteral("Dialogs"), QStringLiteral("LanguageDialog.qml")), properties);
-    co_await std::move(dialog);
+    co_await ui.dialogs.open(qmlFile(QStringLiteral("Dialogs"), QStringLiteral("LanguageDialog.qml")), properties);
 }
 
 } // namespace kestrine

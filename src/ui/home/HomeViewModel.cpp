@@ -127,8 +127,7 @@ QCoro::Task<> HomeViewModel::openDestination(int index)
             m_ui.navigator.push(QStringLiteral("about"));
         break;
     default: {
-        auto restart = confirmServerRestart();
-        co_await std::move(restart);
+        co_await confirmServerRestart();
     }
     }
 }
@@ -138,17 +137,15 @@ QCoro::Task<> HomeViewModel::confirmServerRestart()
     QPointer<HomeViewModel> self(this);
     const UiContext &ui = m_ui;
     const auto texts = currentTranslations(ui.container);
-    auto sheet = showConfirmSheet(ui.dialogs, texts->server().failureTitle(), texts->server().failureMessage(),
-                                  texts->server().restart(), true);
-    const std::optional<bool> answer = co_await std::move(sheet);
+    const std::optional<bool> answer = co_await showConfirmSheet(
+        ui.dialogs, texts->server().failureTitle(), texts->server().failureMessage(), texts->server().restart(), true);
     if (answer != true || !self)
         co_return;
     try {
         ui.container.read(serverProvider).restartServer();
         if (ui.isRootMounted())
             ui.snackbars.showInfo(currentTranslations(ui.container)->messages().serverRestarted());
-        auto recheck = ui.container.read(discoveryServiceProvider).recheckAfterWake();
-        co_await std::move(recheck);
+        co_await ui.container.read(discoveryServiceProvider).recheckAfterWake();
     } catch (const std::exception &e) {
         log.warning(QStringLiteral("Restarting the server failed"), QString::fromUtf8(e.what()));
         if (ui.isRootMounted())

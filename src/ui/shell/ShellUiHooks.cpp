@@ -31,14 +31,12 @@ void ShellUiHooks::bringWindowForward()
 QCoro::Task<std::optional<bool>> ShellUiHooks::confirmPairingRequest(QString title, QString message,
                                                                      QString confirmLabel)
 {
-    auto sheet = showConfirmSheet(m_ui.dialogs, title, message, confirmLabel, false);
-    co_return co_await std::move(sheet);
+    co_return co_await showConfirmSheet(m_ui.dialogs, title, message, confirmLabel, false);
 }
 
 QCoro::Task<std::optional<bool>> ShellUiHooks::confirm(QString title)
 {
-    auto dialog = showConfirmDialog(m_ui.dialogs, title, QString());
-    co_return co_await std::move(dialog);
+    co_return co_await showConfirmDialog(m_ui.dialogs, title, QString());
 }
 
 } // namespace kestrine

@@ -97,8 +97,7 @@ private:
     static QCoro::Task<> approveAndLog(PairingApproval *page)
     {
         try {
-            auto approve = page->approve();
-            co_await std::move(approve);
+            co_await page->approve();
         } catch (const std::exception &e) {
             loggers::server.warning(QStringLiteral("Scripted approval failed"), QString::fromUtf8(e.what()));
         }

@@ -299,8 +299,7 @@ private slots:
         bool done = false;
         auto task = [](PeerHttpClient &c, QUrl url, bool &finished) -> QCoro::Task<> {
             const PeerRequest request{url, serverIdentity().certificateHash, nullptr};
-            auto inner = c.postJson(request, "{}");
-            co_await std::move(inner);
+            co_await c.postJson(request, "{}");
             finished = true;
         }(client, urlAt(port), done);
         QTest::qWait(800);

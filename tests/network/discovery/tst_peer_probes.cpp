@@ -261,8 +261,7 @@ private slots:
         paired.editedAlias = QStringLiteral("Mine");
         auto &favorites = fixture.container.read(favoritesProvider);
         QVERIFY(awaitTask([](FavoritesNotifier &store, FavoriteDevice device) -> QCoro::Task<bool> {
-            auto add = store.dispatch(AddFavoriteDeviceAction(device));
-            co_await std::move(add);
+            co_await store.dispatch(AddFavoriteDeviceAction(device));
             co_return true;
         }(favorites, paired)));
         PeerTestServer peer(peerIdentity());

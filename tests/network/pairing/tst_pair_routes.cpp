@@ -90,8 +90,7 @@ private:
     {
         bool done = false;
         auto task = [](FavoritesNotifier &store, FavoriteDevice r, bool &finished) -> QCoro::Task<> {
-            auto task = store.dispatch(AddFavoriteDeviceAction(std::move(r)));
-            co_await std::move(task);
+            co_await store.dispatch(AddFavoriteDeviceAction(std::move(r)));
             finished = true;
         }(container().read(favoritesProvider), record, done);
         QVERIFY(spinUntil([&] { return done; }));
@@ -403,8 +402,7 @@ private slots:
         page->editCandidate(edited);
         bool approved = false;
         auto approve = [](std::shared_ptr<PairingApproval> p, bool &out) -> QCoro::Task<> {
-            auto approve = p->approve();
-            out = co_await std::move(approve);
+            out = co_await p->approve();
         }(page, approved);
         const auto response = client.readResponse();
         QVERIFY(response);
@@ -464,9 +462,8 @@ private slots:
             QCOMPARE(m_hooks->approvalPagesClosedByRequest, ending == QLatin1String("leave") ? 0 : 1);
             bool approved = true;
             auto late = [](std::shared_ptr<PairingApproval> p, bool &out) -> QCoro::Task<> {
-            auto approve = p->approve();
-            out = co_await std::move(approve);
-        }(page, approved);
+                out = co_await p->approve();
+            }(page, approved);
             QVERIFY(spinUntil([&] { return !approved; }));
         }
         QCOMPARE(favorites(), FavoriteDevices());

@@ -37,8 +37,7 @@ void DiscoveryCommands::countProbes()
                   std::optional<QString> expected) -> QCoro::Task<std::optional<Device>> {
             ++self->m_probes;
             self->m_peakInFlight = std::max(self->m_peakInFlight, ++self->m_inFlight);
-            auto task = probe(ip, port, announce, expected);
-            std::optional<Device> device = co_await std::move(task);
+            std::optional<Device> device = co_await probe(ip, port, announce, expected);
             --self->m_inFlight;
             co_return device;
         }(this, real, std::move(ip), port, announce, std::move(expected));

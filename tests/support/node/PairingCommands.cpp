@@ -33,11 +33,10 @@ QCoro::Task<> pairWith(Container &ref, test::ScriptedHooks &hooks, QString ip, s
                        NodeReply reply)
 {
     try {
-        auto probe = probeDeviceInfo(ref.read(peerRequestContextProvider), false, ip, port);
-        const std::optional<Device> device = co_await std::move(probe);
+        const std::optional<Device> device =
+            co_await probeDeviceInfo(ref.read(peerRequestContextProvider), false, ip, port);
         if (device) {
-            auto pair = sendPairRequest(ref, *device);
-            co_await std::move(pair);
+            co_await sendPairRequest(ref, *device);
         }
         reply({{"cmd", "pair"}, {"found", device.has_value()}, {"favorites", favoritesOf(ref)},
                {"snackbars", snackbarsOf(hooks)}});

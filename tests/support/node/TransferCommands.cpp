@@ -63,8 +63,7 @@ QCoro::Task<> captureOf(Container &ref, std::shared_ptr<test::ScriptedHooks> hoo
         const std::size_t shownBefore = hooks->snackbars.size();
         QElapsedTimer timer;
         timer.start();
-        auto capture = captureDevice(ref, deviceFromFavorite(*record, record->ip), monitor);
-        co_await std::move(capture);
+        co_await captureDevice(ref, deviceFromFavorite(*record, record->ip), monitor);
         if (!wait) {
             reply({{"cmd", "capture"}, {"found", true}});
             co_return;
@@ -121,9 +120,9 @@ QCoro::Task<> sendFile(Container &ref, QString fingerprint, QString path, NodeRe
         const QString sessionId = newRandomId();
         QElapsedTimer timer;
         timer.start();
-        auto push = sendPrepareUpload(ref, {file}, record->pairId.value_or(QString()), sessionId,
-                                      deviceFromFavorite(*record, record->ip));
-        co_await std::move(push);
+        QList<CrossFile> files{file};
+        co_await sendPrepareUpload(ref, std::move(files), record->pairId.value_or(QString()), sessionId,
+                                   deviceFromFavorite(*record, record->ip));
         const qint64 ms = timer.elapsed();
         // A fully successful push removes its session; a kept one tells how it ended.
         const SendSessionState *session = ref.read(sendSessionsProvider).session(sessionId);

@@ -3,6 +3,7 @@
 #include "AppLocaleUtils.h"
 
 #include "core/startup/Logging.h"
+#include "core/state/RunDetached.h"
 
 
 #include <qcoro/qcorosignal.h>
@@ -22,7 +23,8 @@ LocaleSettings::LocaleSettings(TextUnitLoader loader, std::shared_ptr<DeviceLoca
         std::make_shared<const Translations>(TranslationMetadata{AppLocale::en, {}, std::nullopt}, m_english, m_english);
     connect(m_device.get(), &DeviceLocaleSource::preferredLocalesChanged, this, [this] {
         if (m_listensToDeviceLocale)
-            followDevice();
+            runDetached(log, QStringLiteral("Following the device language failed"),
+                        [this] { return followDevice(); });
     });
 }
 
@@ -114,12 +116,7 @@ QCoro::Task<AppLocale> LocaleSettings::useDeviceLocale()
 QCoro::Task<> LocaleSettings::followDevice()
 {
     const AppLocale locale = deviceLocale();
-    try {
-        co_await loadLocaleTexts(locale);
-    } catch (const std::exception &e) {
-        log.warning(QStringLiteral("Following the device language failed"), QString::fromUtf8(e.what()));
-        co_return;
-    }
+    co_await loadLocaleTexts(locale);
     // The user may have chosen a language while the file was read.
     if (m_listensToDeviceLocale)
         makeCurrent(locale);

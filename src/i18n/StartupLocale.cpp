@@ -1,6 +1,7 @@
 #include "StartupLocale.h"
 
 #include "core/startup/Logging.h"
+#include "core/state/RunDetached.h"
 
 namespace kestrine {
 
@@ -8,21 +9,18 @@ namespace {
 
 constexpr Logger log{"Translations"};
 
-QCoro::Task<> applyLogged(QCoro::Task<AppLocale> choice)
-{
-    try {
-        co_await choice;
-    } catch (const std::exception &e) {
-        log.warning(QStringLiteral("Applying the start-up language failed"), QString::fromUtf8(e.what()));
-    }
-}
+QString failureText() { return QStringLiteral("Applying the start-up language failed"); }
 
 } // namespace
 
 void installLocaleHooks(PersistenceHooks &hooks, LocaleSettings &settings)
 {
-    hooks.setLocaleRaw = [&settings](const QString &tag) { applyLogged(settings.setLocaleRaw(tag)); };
-    hooks.useDeviceLocale = [&settings] { applyLogged(settings.useDeviceLocale()); };
+    hooks.setLocaleRaw = [&settings](const QString &tag) {
+        runDetached(log, failureText(), [&settings, tag] { return settings.setLocaleRaw(tag); });
+    };
+    hooks.useDeviceLocale = [&settings] {
+        runDetached(log, failureText(), [&settings] { return settings.useDeviceLocale(); });
+    };
 }
 
 } // namespace kestrine

@@ -9,6 +9,7 @@
 
 #include "core/startup/LogText.h"
 #include "core/startup/Logging.h"
+#include "core/state/RunDetached.h"
 #include "core/records/Uuid.h"
 
 #include <QTimer>
@@ -32,7 +33,8 @@ QCoro::Task<HttpResponse> handleCaptureRequest(RouteContext route, HttpRequest &
     if (!record->allowCapture)
         co_return jsonResponse(403, QStringLiteral("No permission to capture"));
     QTimer::singleShot(0, &route.routes, [&ref, ip, record = *record, capture = *dto] {
-        runRemoteCapture(ref, ip, record, capture);
+        runDetached(loggers::server, QStringLiteral("Remote capture failed"),
+                    [&ref, ip, record, capture] { return runRemoteCapture(ref, ip, record, capture); });
     });
     writeNetworkLog(ref, QStringLiteral("[TCP] Allowed capture from %1, %2").arg(peerTextForLog(record->alias), ip));
     co_return jsonResponse(200, QStringLiteral("OK"));

@@ -88,53 +88,49 @@ QCoro::Task<bool> ensureCaptureAccess(Container &ref, Platform platform)
 
 QCoro::Task<> runRemoteCapture(Container &ref, QString callerIp, FavoriteDevice record, CaptureDto capture)
 {
+    const SettingsState settings = ref.read(settingsProvider).state();
+    const DateTime now = ref.read(clockProvider).nowUtc();
+    const Device target = deviceFromFavorite(record, callerIp);
+    const bool includeCursor = capture.includeCursor.value_or(settings.includeCursor);
+    QString path;
+    bool captured = false;
     try {
-        const SettingsState settings = ref.read(settingsProvider).state();
-        const DateTime now = ref.read(clockProvider).nowUtc();
-        const Device target = deviceFromFavorite(record, callerIp);
-        const bool includeCursor = capture.includeCursor.value_or(settings.includeCursor);
-        QString path;
-        bool captured = false;
-        try {
-            path = reserveScreenshotPath(settings.galleryPath, now.toLocal());
-            captured = co_await grab(ref, path, includeCursor, modeOrMonitorOf(capture));
-        } catch (const std::exception &e) {
-            loggers::server.warning(QStringLiteral("Screen capture failed"), describe(e));
-        }
-        if (!captured) {
-            if (!path.isEmpty())
-                QFile::remove(path); // the reservation, or whatever a failed grab left
-            co_await ensureCaptureAccess(ref);
-            co_await sendNotify(ref, capture.captureId, record.pairId.value_or(QString()), target);
-            co_return;
-        }
-        const QString name = QFileInfo(path).fileName();
-        if (settings.saveRemoteCaptures) {
-            // Our own list failing to save must not cost the asker its picture.
-            try {
-                ref.read(galleryProvider).addToGallery(name, now.toUtc());
-            } catch (const std::exception &e) {
-                loggers::server.warning(QStringLiteral("Could not add the capture to the gallery"), describe(e));
-            }
-        }
-        CrossFile file;
-        file.name = name;
-        file.fileType = fileTypeOf(name);
-        file.size = QFileInfo(path).size();
-        file.path = path;
-        file.timestamp = now.toUtc();
-        try {
-            QList<CrossFile> files{file};
-            co_await sendPrepareUpload(ref, std::move(files), record.pairId.value_or(QString()), capture.captureId,
-                                       target);
-        } catch (const std::exception &e) {
-            loggers::server.warning(QStringLiteral("Could not send the capture"), describe(e));
-        }
-        if (!settings.saveRemoteCaptures)
-            QFile::remove(path);
+        path = reserveScreenshotPath(settings.galleryPath, now.toLocal());
+        captured = co_await grab(ref, path, includeCursor, modeOrMonitorOf(capture));
     } catch (const std::exception &e) {
-        loggers::server.warning(QStringLiteral("Remote capture failed"), describe(e));
+        loggers::server.warning(QStringLiteral("Screen capture failed"), describe(e));
     }
+    if (!captured) {
+        if (!path.isEmpty())
+            QFile::remove(path); // the reservation, or whatever a failed grab left
+        co_await ensureCaptureAccess(ref);
+        co_await sendNotify(ref, capture.captureId, record.pairId.value_or(QString()), target);
+        co_return;
+    }
+    const QString name = QFileInfo(path).fileName();
+    if (settings.saveRemoteCaptures) {
+        // Our own list failing to save must not cost the asker its picture.
+        try {
+            ref.read(galleryProvider).addToGallery(name, now.toUtc());
+        } catch (const std::exception &e) {
+            loggers::server.warning(QStringLiteral("Could not add the capture to the gallery"), describe(e));
+        }
+    }
+    CrossFile file;
+    file.name = name;
+    file.fileType = fileTypeOf(name);
+    file.size = QFileInfo(path).size();
+    file.path = path;
+    file.timestamp = now.toUtc();
+    try {
+        QList<CrossFile> files{file};
+        co_await sendPrepareUpload(ref, std::move(files), record.pairId.value_or(QString()), capture.captureId,
+                                   target);
+    } catch (const std::exception &e) {
+        loggers::server.warning(QStringLiteral("Could not send the capture"), describe(e));
+    }
+    if (!settings.saveRemoteCaptures)
+        QFile::remove(path);
 }
 
 QCoro::Task<> sendNotify(Container &ref, QString captureId, QString pairId, Device target)

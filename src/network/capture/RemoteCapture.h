@@ -9,8 +9,8 @@
 namespace kestrine {
 
 // The capture job, after the capture route answered 200: grabs the screen into the gallery
-// folder and pushes the PNG back to the asker, or tells the asker that the grab failed. Never
-// throws; its failures are logged.
+// folder and pushes the PNG back to the asker, or tells the asker that the grab failed. The grab
+// and the push log their own failures; anything else throws, for the caller to log.
 QCoro::Task<> runRemoteCapture(Container &ref, QString callerIp, FavoriteDevice record, CaptureDto capture);
 
 // The grab's monitor index, or -1 for the foreground window. A negative monitor with the screen

@@ -3,6 +3,7 @@
 #include "network/discovery/LocalAddresses.h"
 
 #include "core/startup/Logging.h"
+#include "core/state/RunDetached.h"
 #include "core/state/Timings.h"
 
 namespace kestrine {
@@ -34,8 +35,14 @@ NetworkStateNotifier::NetworkStateNotifier(Container &container)
     : ReduxNotifier<NetworkState>(container, NetworkState{}), m_reader(container.read(localIpsReaderProvider))
 {
     m_refreshTimer.setInterval(container.read(timingsProvider).networkRefreshInterval);
-    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { refresh(); });
-    QTimer::singleShot(0, this, [this] { watchNetwork(); });
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+        runDetached(loggers::networkInfo, QStringLiteral("Refreshing the network state failed"),
+                    [this] { return refresh(); });
+    });
+    QTimer::singleShot(0, this, [this] {
+        runDetached(loggers::networkInfo, QStringLiteral("Watching the network failed"),
+                    [this] { return watchNetwork(); });
+    });
 }
 
 void NetworkStateNotifier::restartRefreshTimer() { m_refreshTimer.start(); }

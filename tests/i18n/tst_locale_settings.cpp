@@ -47,6 +47,7 @@ private slots:
     void deviceChangesAreFollowedOnlyWhileListening();
     void startupRulesLoadAllButGerman();
     void startupSkipsALocaleThatFailsToLoad();
+    void unawaitedLoadsLogTheirFailure();
     void newPluralRuleLeavesHandedOutTreesAlone();
     void preloadLoadsEveryLocaleInOrder();
     void everyShippedLanguageFileLoads();
@@ -231,6 +232,34 @@ void LocaleSettingsTest::startupSkipsALocaleThatFailsToLoad()
     QVERIFY(!f.settings.isLoaded(AppLocale::fr));
     QVERIFY(f.settings.isLoaded(AppLocale::zhHant));
     QCOMPARE(warnings, QStringList{QStringLiteral("Loading the fr texts failed")});
+}
+
+// The start-up hooks and a change of the device's languages start loads that no one awaits: a
+// failed one is logged, and the language in use stays.
+void LocaleSettingsTest::unawaitedLoadsLogTheirFailure()
+{
+    Fixture f;
+    f.files.failing->insert(AppLocale::fr);
+    // Shared, so that the listener stays valid should a check end the test before it is restored.
+    const auto warnings = std::make_shared<QStringList>();
+    const auto previous = logging::setListener([warnings](const LogRecord &record) {
+        if (record.level == LogLevel::Warning)
+            *warnings << record.message;
+    });
+    PersistenceHooks hooks;
+    installLocaleHooks(hooks, f.settings);
+    hooks.setLocaleRaw(QStringLiteral("fr"));
+    QTRY_COMPARE(*warnings, QStringList{QStringLiteral("Applying the start-up language failed")});
+    QCOMPARE(f.settings.currentLocale(), AppLocale::en);
+
+    f.device->locales = {QStringLiteral("de_DE.UTF-8")};
+    await(f.settings.useDeviceLocale());
+    f.device->change({QStringLiteral("fr-FR")});
+    QTRY_COMPARE(warnings->size(), 2);
+    QCOMPARE(warnings->last(), QStringLiteral("Following the device language failed"));
+    QCOMPARE(f.settings.currentLocale(), AppLocale::de);
+    QVERIFY(f.settings.listensToDeviceLocale());
+    logging::setListener(previous);
 }
 
 void LocaleSettingsTest::newPluralRuleLeavesHandedOutTreesAlone()

@@ -54,8 +54,8 @@ public:
     virtual void showPairingApproval(std::shared_ptr<PairingApproval> approval) { Q_UNUSED(approval); }
     // The DeviceEditDialog; the edited record, or none when dismissed.
     virtual QCoro::Task<std::optional<FavoriteDevice>> editDevice(FavoriteDevice record);
-    // A ConfirmDialog with this title; none when dismissed.
-    virtual QCoro::Task<std::optional<bool>> confirm(QString title);
+    // A ConfirmDialog with this title and message; none when dismissed.
+    virtual QCoro::Task<std::optional<bool>> confirm(QString title, QString message);
 };
 
 extern const Provider<NetworkUiHooks> networkUiHooksProvider;

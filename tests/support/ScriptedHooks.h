@@ -44,6 +44,7 @@ public:
     std::vector<ShownSnackbar> snackbars;
     QStringList confirmSheets; // titles
     QStringList confirmDialogs; // titles
+    QStringList confirmMessages;
     std::function<void(const ShownSnackbar &)> onSnackbar;
 
     bool isRootMounted() override { return mounted; }
@@ -80,9 +81,10 @@ public:
 
     QCoro::Task<std::optional<FavoriteDevice>> editDevice(FavoriteDevice) override { co_return editAnswer; }
 
-    QCoro::Task<std::optional<bool>> confirm(QString title) override
+    QCoro::Task<std::optional<bool>> confirm(QString title, QString message) override
     {
         confirmDialogs << title;
+        confirmMessages << message;
         co_return confirmDialogAnswer;
     }
 

@@ -18,13 +18,16 @@ QCoro::Task<> DiscoveryService::scanNearbyDevices(bool skipSubnetScan)
     if (!m_ref.read(serverProvider).state())
         co_return;
     NearbyDevicesNotifier &nearby = m_ref.read(nearbyDevicesProvider);
+    // Scans may overlap (the Refresh button during a scan): the flag stays up until the last ends.
+    ++m_running;
     nearby.setScanning(true);
     try {
         co_await scanSteps(skipSubnetScan);
     } catch (const std::exception &e) {
         loggers::nearbyDevices.fine(QStringLiteral("Scan ended early: %1").arg(QString::fromUtf8(e.what())));
     }
-    nearby.setScanning(false);
+    if (--m_running == 0)
+        nearby.setScanning(false);
 }
 
 QCoro::Task<> DiscoveryService::scanSteps(bool skipSubnetScan)

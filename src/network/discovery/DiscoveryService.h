@@ -21,6 +21,7 @@ private:
     QCoro::Task<> scanSteps(bool skipSubnetScan);
 
     Container &m_ref;
+    int m_running = 0;
 };
 
 extern const Provider<DiscoveryService> discoveryServiceProvider;

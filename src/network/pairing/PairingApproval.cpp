@@ -23,23 +23,27 @@ void PairingApproval::editCandidate(FavoriteDevice edited)
     m_candidate = std::move(edited);
 }
 
-QCoro::Task<bool> PairingApproval::approve()
+QCoro::Task<ApprovalResult> PairingApproval::approve()
 {
+    ApprovalResult result;
     if (!isOpen())
-        co_return false;
+        co_return result;
     const std::shared_ptr<AnswerChannel> answer = m_answer;
-    bool stored = true;
+    result.kind = ApprovalResult::Kind::approved;
     try {
         // The store writes before it suspends, so the record and the answer go out together.
         co_await m_ref.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(m_candidate));
     } catch (const std::exception &e) {
         loggers::server.warning(QStringLiteral("Could not store the approved device"), QString::fromUtf8(e.what()));
-        stored = false;
+        result.kind = ApprovalResult::Kind::storeFailed;
+        result.error = QString::fromUtf8(e.what());
     }
     m_answering = true;
-    const bool counted = answer->answer(stored);
+    const bool counted = answer->answer(result.approved());
     m_answering = false;
-    co_return stored && counted;
+    if (!counted && result.approved())
+        result.kind = ApprovalResult::Kind::notOpen;
+    co_return result;
 }
 
 void PairingApproval::decline()

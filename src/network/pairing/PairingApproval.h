@@ -12,6 +12,17 @@
 
 namespace kestrine {
 
+// How the user's Approve ended: the asker has the answer yes, the request had already ended
+// (nothing stored), or the device could not be stored (the asker was answered no).
+struct ApprovalResult {
+    enum class Kind { approved, notOpen, storeFailed };
+    Kind kind = Kind::notOpen;
+    QString error;
+
+    bool approved() const { return kind == Kind::approved; }
+    bool operator==(const ApprovalResult &) const = default;
+};
+
 // One pairing request as the approval page works with it. Only the first answer counts; once
 // the request is answered (here, by the asker leaving, by the server stopping or by the time
 // running out) nothing on this object changes anything any more.
@@ -27,8 +38,8 @@ public:
 
     // Stores the candidate as a paired device, then answers yes. Nothing is stored when the
     // request is no longer open; a store that fails answers no, so the asker never holds a
-    // pairing this device does not. True when the approval reached the asker's request.
-    QCoro::Task<bool> approve();
+    // pairing this device does not.
+    QCoro::Task<ApprovalResult> approve();
     void decline();
     // The page was left without a button (back, Escape, a pop from elsewhere): a decline.
     void pageLeft() { decline(); }

@@ -34,9 +34,9 @@ QCoro::Task<std::optional<bool>> ShellUiHooks::confirmPairingRequest(QString tit
     co_return co_await showConfirmSheet(m_ui.dialogs, title, message, confirmLabel, false);
 }
 
-QCoro::Task<std::optional<bool>> ShellUiHooks::confirm(QString title)
+QCoro::Task<std::optional<bool>> ShellUiHooks::confirm(QString title, QString message)
 {
-    co_return co_await showConfirmDialog(m_ui.dialogs, title, QString());
+    co_return co_await showConfirmDialog(m_ui.dialogs, title, message);
 }
 
 } // namespace kestrine

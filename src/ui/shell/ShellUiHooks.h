@@ -23,7 +23,7 @@ public:
     void bringWindowForward() override;
     QCoro::Task<std::optional<bool>> confirmPairingRequest(QString title, QString message,
                                                            QString confirmLabel) override;
-    QCoro::Task<std::optional<bool>> confirm(QString title) override;
+    QCoro::Task<std::optional<bool>> confirm(QString title, QString message) override;
 
 private:
     const UiContext &m_ui;

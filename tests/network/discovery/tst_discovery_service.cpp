@@ -157,6 +157,32 @@ private slots:
         QCOMPARE(nearby.state().devices.contains("10.9.0.12"), probes > 1);
     }
 
+    // The Refresh button during a scan starts a second one: the flag stays up until both ended.
+    void overlappingScansKeepTheFlagUntilTheLastEnds()
+    {
+        DiscoveryFixture f;
+        FakeAddresses ips{{"10.9.0.5"}};
+        ips.install(f.container);
+        QTRY_VERIFY(f.container.read(networkStateProvider).state().initialized);
+        f.container.read(settingsProvider).setMulticastScan(false);
+        f.peers.delay = std::chrono::milliseconds(40);
+        f.container.read(serverProvider).startServer("Me", 0);
+        auto &service = f.container.read(discoveryServiceProvider);
+        auto &nearby = f.container.read(nearbyDevicesProvider);
+
+        bool longDone = false;
+        auto longScan = [](DiscoveryService &s, bool &done) -> QCoro::Task<> {
+            co_await s.scanNearbyDevices(false); // the /24: 254 probes
+            done = true;
+        }(service, longDone);
+        QVERIFY(nearby.state().scanningNow);
+        await(service.scanNearbyDevices(true)); // no paired devices, no subnet: ends first
+        QVERIFY(!longDone);
+        QVERIFY(nearby.state().scanningNow);
+        QTRY_VERIFY_WITH_TIMEOUT(longDone, 60000);
+        QVERIFY(!nearby.state().scanningNow);
+    }
+
     void listenerOnLoopback()
     {
         DiscoveryFixture f;

@@ -402,7 +402,7 @@ private slots:
         page->editCandidate(edited);
         bool approved = false;
         auto approve = [](std::shared_ptr<PairingApproval> p, bool &out) -> QCoro::Task<> {
-            out = co_await p->approve();
+            out = (co_await p->approve()).approved();
         }(page, approved);
         const auto response = client.readResponse();
         QVERIFY(response);
@@ -462,7 +462,7 @@ private slots:
             QCOMPARE(m_hooks->approvalPagesClosedByRequest, ending == QLatin1String("leave") ? 0 : 1);
             bool approved = true;
             auto late = [](std::shared_ptr<PairingApproval> p, bool &out) -> QCoro::Task<> {
-                out = co_await p->approve();
+                out = (co_await p->approve()).approved();
             }(page, approved);
             QVERIFY(spinUntil([&] { return !approved; }));
         }

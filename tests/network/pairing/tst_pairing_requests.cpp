@@ -470,7 +470,7 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("remaining");
         QTest::addColumn<QString>("firstAlias");
-        QTest::newRow("edit: the dialog's record replaces it") << "edit" << 2 << "Edited";
+        QTest::newRow("edit: the dialog's name reaches the record") << "edit" << 2 << "Peer";
         QTest::newRow("edit dismissed") << "edit none" << 2 << "Peer";
         QTest::newRow("remove confirmed") << "remove" << 1 << "Other";
         QTest::newRow("remove declined") << "remove no" << 2 << "Peer";
@@ -492,7 +492,10 @@ private slots:
         store(record);
         store(other);
         FavoriteDevice edited = record;
-        edited.alias = QStringLiteral("Edited");
+        edited.editedAlias = QStringLiteral("Edited");
+        // Only the dialog's own fields count: the rest of its copy is not written back.
+        edited.alias = QStringLiteral("Stale");
+        edited.ip = QStringLiteral("10.9.9.9");
         m_hooks->editAnswer = action == QLatin1String("edit") ? std::optional(edited) : std::nullopt;
         m_hooks->confirmDialogAnswer = action == QLatin1String("remove no")     ? std::optional(false)
                                        : action == QLatin1String("remove none") ? std::nullopt
@@ -504,10 +507,62 @@ private slots:
             runTask(removeFavorite(container(), record));
         else
             runTask(reorderFavorites(container(), 0, action == QLatin1String("reorder") ? 1 : 2));
-        if (action.startsWith(QLatin1String("remove")))
+        if (action.startsWith(QLatin1String("remove"))) {
             QCOMPARE(m_hooks->confirmDialogs, QStringList{texts()->confirm().deleteDevice(record.displayName())});
+            QCOMPARE(m_hooks->confirmMessages, QStringList{texts()->confirm().cannotBeUndone()});
+        }
         QCOMPARE(favorites().size(), remaining);
         QCOMPARE(favorites().front().alias, firstAlias);
+        if (action == QLatin1String("edit")) {
+            QCOMPARE(favorites().front().editedAlias, std::optional<QString>(QStringLiteral("Edited")));
+            QCOMPARE(favorites().front().ip, record.ip);
+        }
+    }
+
+    // The edit dialog's three fields go onto the record as it is when the dialog closes: what
+    // changed meanwhile (a new address, a stored monitor, a re-pairing) stays; a removed device
+    // stays removed.
+    void applyDeviceEditTouchesOnlyItsFields_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("a scan moved the device") << "ip";
+        QTest::newRow("a capture stored its monitor") << "monitor";
+        QTest::newRow("a new pairing replaced its ids") << "repair";
+        QTest::newRow("removed") << "removed";
+    }
+
+    void applyDeviceEditTouchesOnlyItsFields()
+    {
+        QFETCH(QString, meanwhile);
+        const FavoriteDevice opened = pairedRecord();
+        FavoriteDevice current = opened;
+        if (meanwhile == QLatin1String("ip"))
+            current.ip = QStringLiteral("10.0.0.99");
+        else if (meanwhile == QLatin1String("monitor"))
+            current.monitor = 1;
+        else if (meanwhile == QLatin1String("repair"))
+            current.pairId = QStringLiteral("ffffffffffffffffffffffffffffffff");
+        FavoriteDevice edited = opened;
+        edited.editedAlias = QStringLiteral("Office");
+        edited.allowCapture = false;
+        edited.hideDevice = true;
+        FavoriteDevice other = pairedRecord();
+        other.fingerprint = m_stranger.fingerprint;
+        const FavoriteDevices list = meanwhile == QLatin1String("removed") ? FavoriteDevices{other}
+                                                                           : FavoriteDevices{other, current};
+
+        const std::optional<FavoriteDevice> next = applyDeviceEdit(list, edited);
+
+        if (meanwhile == QLatin1String("removed")) {
+            QCOMPARE(next, std::nullopt);
+            return;
+        }
+        FavoriteDevice expected = current;
+        expected.editedAlias = QStringLiteral("Office");
+        expected.allowCapture = false;
+        expected.hideDevice = true;
+        QCOMPARE(next, std::optional(expected));
     }
 
     void setFavoriteMonitorStoresACopy()

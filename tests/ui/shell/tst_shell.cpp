@@ -204,8 +204,9 @@ private slots:
         QTRY_VERIFY(pairing->done);
         QCOMPARE(*pairing->result, std::optional<bool>(true));
 
-        auto removal = startTask(hooks->confirm(QStringLiteral("Delete Bob?")));
+        auto removal = startTask(hooks->confirm(QStringLiteral("Delete Bob?"), QStringLiteral("This action cannot be undone.")));
         QTRY_VERIFY(findShown(*m_window, QStringLiteral("Delete Bob?")));
+        QVERIFY(findShown(*m_window, QStringLiteral("This action cannot be undone.")));
         clickItem(*m_window, findButton(*m_window, QStringLiteral("Cancel")));
         QTRY_VERIFY(removal->done);
         QCOMPARE(*removal->result, std::optional<bool>(false));

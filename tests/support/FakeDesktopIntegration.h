@@ -23,6 +23,8 @@ public:
     bool autostartAnswer = true;
     FirewallOutcome firewallAnswer;
     bool trayShown = true;
+    // The window's state as showAndFocusWindow and hideWindow leave it.
+    bool windowVisible = true;
 
     // Record. `calls` holds one word per call ("applyAutostart", "quitApplication", …) in order.
     QStringList calls;
@@ -43,8 +45,17 @@ public:
     }
     void rebuildTray() override { calls << QStringLiteral("rebuildTray"); }
     bool trayAvailable() const override { return trayShown; }
-    void showAndFocusWindow() override { calls << QStringLiteral("showAndFocusWindow"); }
-    void hideWindow() override { calls << QStringLiteral("hideWindow"); }
+    bool isWindowVisible() const override { return windowVisible; }
+    void showAndFocusWindow() override
+    {
+        calls << QStringLiteral("showAndFocusWindow");
+        windowVisible = true;
+    }
+    void hideWindow() override
+    {
+        calls << QStringLiteral("hideWindow");
+        windowVisible = false;
+    }
     void handleWindowClose() override { calls << QStringLiteral("handleWindowClose"); }
     void quitApplication() override { calls << QStringLiteral("quitApplication"); }
 };

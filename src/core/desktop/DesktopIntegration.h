@@ -47,6 +47,8 @@ public:
     // Whether a tray shows the icon at this moment (it can appear or vanish while running).
     virtual bool trayAvailable() const = 0;
 
+    // Whether the window is shown (not hidden to the tray); a minimised window counts as shown.
+    virtual bool isWindowVisible() const = 0;
     virtual void showAndFocusWindow() = 0;
     virtual void hideWindow() = 0;
     // Saves the geometry, then hides the window when close-to-tray is on and a tray is there,

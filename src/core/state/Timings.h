@@ -44,6 +44,8 @@ struct Timings {
     milliseconds multicastStopPoll{50};
     // How often the local addresses are read again.
     milliseconds networkRefreshInterval{5000};
+    // Before this device captures itself: the hidden window needs this long to leave the screen.
+    milliseconds windowHideDelay{500};
 };
 
 extern const Provider<Timings> timingsProvider;

@@ -29,8 +29,9 @@ constexpr int kReserveTries = 1000;
 
 QString describe(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
-// The grab into the reserved file; only a complete, non-empty file counts.
-QCoro::Task<bool> grab(Container &ref, QString path, bool includeCursor, int modeOrMonitor)
+} // namespace
+
+QCoro::Task<bool> grabScreen(Container &ref, QString path, bool includeCursor, int modeOrMonitor)
 {
     const ScreenCaptureCall &call = ref.read(screenCaptureProvider);
     bool ok = false;
@@ -44,8 +45,6 @@ QCoro::Task<bool> grab(Container &ref, QString path, bool includeCursor, int mod
     }
     co_return ok && QFileInfo(path).isFile() && QFileInfo(path).size() > 0;
 }
-
-} // namespace
 
 int modeOrMonitorOf(const CaptureDto &capture)
 {
@@ -96,7 +95,7 @@ QCoro::Task<> runRemoteCapture(Container &ref, QString callerIp, FavoriteDevice 
     bool captured = false;
     try {
         path = reserveScreenshotPath(settings.galleryPath, now.toLocal());
-        captured = co_await grab(ref, path, includeCursor, modeOrMonitorOf(capture));
+        captured = co_await grabScreen(ref, path, includeCursor, modeOrMonitorOf(capture));
     } catch (const std::exception &e) {
         loggers::server.warning(QStringLiteral("Screen capture failed"), describe(e));
     }

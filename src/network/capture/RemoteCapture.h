@@ -13,6 +13,10 @@ namespace kestrine {
 // and the push log their own failures; anything else throws, for the caller to log.
 QCoro::Task<> runRemoteCapture(Container &ref, QString callerIp, FavoriteDevice record, CaptureDto capture);
 
+// Grabs the screen through the installed capture call into `path`; true only when a complete,
+// non-empty file is there. Never throws; a failure of the call is logged.
+QCoro::Task<bool> grabScreen(Container &ref, QString path, bool includeCursor, int modeOrMonitor);
+
 // The grab's monitor index, or -1 for the foreground window. A negative monitor with the screen
 // mode names no monitor and grabs monitor 0.
 int modeOrMonitorOf(const CaptureDto &capture);

@@ -1,6 +1,8 @@
 #include "ui/common/Navigator.h"
 #include "ui/common/QmlModules.h"
 #include "ui/common/UiContext.h"
+#include "ui/capture/CapturePageModel.h"
+#include "ui/devices/DevicesPageModel.h"
 #include "ui/home/HomeViewModel.h"
 #include "ui/shell/UiShell.h"
 
@@ -20,12 +22,15 @@ void registerPendingPage(Navigator &navigator, const QString &route, const QStri
 void registerPages(const UiContext &ui, HomeViewModel &home)
 {
     const QUrl emptyTab = qmlFile(QStringLiteral("Home"), QStringLiteral("EmptyTab.qml"));
-    home.setTabPage(HomeTab::capture, emptyTab, nullptr);
+    home.setTabPage(HomeTab::capture, qmlFile(QStringLiteral("Capture"), QStringLiteral("CapturePage.qml")),
+                    new CapturePageModel(ui));
     home.setTabPage(HomeTab::gallery, emptyTab, nullptr);
-    home.setTabPage(HomeTab::devices, emptyTab, nullptr);
+    home.setTabPage(HomeTab::devices, qmlFile(QStringLiteral("Devices"), QStringLiteral("DevicesPage.qml")),
+                    new DevicesPageModel(ui));
 
     registerPendingPage(ui.navigator, QStringLiteral("settings"), QStringLiteral("settings.title"));
     registerPendingPage(ui.navigator, QStringLiteral("about"), QStringLiteral("about.title"));
+    registerPendingPage(ui.navigator, QStringLiteral("help"), QStringLiteral("help.title"));
 }
 
 } // namespace kestrine

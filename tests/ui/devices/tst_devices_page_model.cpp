@@ -1,0 +1,173 @@
+#include "ui/devices/DevicesPageModel.h"
+
+#include "support/AwaitTask.h"
+#include "support/UiFixture.h"
+
+#include "ui/common/KeyedListModel.h"
+#include "ui/shell/ShellUiHooks.h"
+
+#include "core/devices/FavoritesStore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kestrine;
+
+namespace {
+
+FavoriteDevice paired(const QString &name)
+{
+    FavoriteDevice record;
+    record.id = name;
+    record.fingerprint = QStringLiteral("fp-") + name;
+    record.ip = QStringLiteral("10.0.0.1");
+    record.port = 53317;
+    record.alias = name;
+    record.deviceType = DeviceType::linux;
+    record.pairId = QStringLiteral("pair-") + name;
+    return record;
+}
+
+} // namespace
+
+// The devices tab's list: a drag moves the page's copy at once and the store once at the drop,
+// named by the dragged device, so a store list that changed meanwhile never moves another device.
+class DevicesPageModelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_ui = std::make_unique<test::UiFixture>();
+        m_ui->container.overrideWith<NetworkUiHooks>(networkUiHooksProvider,
+                                                     std::make_shared<ShellUiHooks>(m_ui->ui, [] {}));
+        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+            dispatch(AddFavoriteDeviceAction(paired(name)));
+        m_page = std::make_unique<DevicesPageModel>(m_ui->ui);
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        m_ui.reset();
+    }
+
+    void listFollowsTheStoreWithoutResets()
+    {
+        QSignalSpy resets(&m_page->list(), &QAbstractItemModel::modelReset);
+        QCOMPARE(shown(), (QStringList{"a", "b", "c"}));
+        FavoriteDevice renamed = paired(QStringLiteral("b"));
+        renamed.editedAlias = QStringLiteral("Bee");
+        dispatch(AddFavoriteDeviceAction(renamed));
+        QCOMPARE(shown(), (QStringList{"a", "Bee", "c"}));
+        dispatch(RemoveFavoriteDeviceAction(QStringLiteral("fp-a")));
+        QCOMPARE(shown(), (QStringList{"Bee", "c"}));
+        QCOMPARE(resets.size(), 0);
+    }
+
+    // Each case: a drag of the first tile over the second onto the third, and what reached the store
+    // meanwhile; then the stored order.
+    void dropCommitsOnceByFingerprint_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("nothing") << "" << QStringList{"b", "c", "a"};
+        QTest::newRow("a scan refreshed an address") << "update" << QStringList{"b", "c", "a"};
+        // The dragged device goes to the place it was dropped on, counted in the list as it is now.
+        QTest::newRow("a new pairing came first") << "prepend" << QStringList{"d", "b", "a", "c"};
+        QTest::newRow("the dragged device was removed") << "remove" << QStringList{"b", "c"};
+    }
+
+    void dropCommitsOnceByFingerprint()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, stored);
+        m_page->startDrag(0);
+        m_page->moveTo(0, 1);
+        m_page->moveTo(1, 2);
+        QCOMPARE(shown(), (QStringList{"b", "c", "a"}));
+        QCOMPARE(storedNames(), (QStringList{"a", "b", "c"})); // nothing stored while dragging
+
+        if (meanwhile == QLatin1String("update")) {
+            dispatch(UpdateFavoriteDeviceAction(QStringLiteral("fp-c"), QStringLiteral("c"), QStringLiteral("10.0.0.9"), 53317));
+        } else if (meanwhile == QLatin1String("prepend")) {
+            dispatch(AddFavoriteDeviceAction(paired(QStringLiteral("d"))));
+            dispatch(ReorderFavoriteDevicesAction(3, 0));
+        } else if (meanwhile == QLatin1String("remove")) {
+            dispatch(RemoveFavoriteDeviceAction(QStringLiteral("fp-a")));
+        }
+        QCOMPARE(shown(), (QStringList{"b", "c", "a"})); // the copy waits for the drop
+
+        m_page->drop();
+        QTRY_COMPARE(storedNames(), stored);
+        QTRY_COMPARE(shown(), stored);
+    }
+
+    void ctrlArrowsMoveAndCommitAtOnce()
+    {
+        QCOMPARE(m_page->moveBy(0, 1), 1);
+        QTRY_COMPARE(storedNames(), (QStringList{"b", "a", "c"}));
+        QCOMPARE(m_page->moveBy(1, 1), 2);
+        QTRY_COMPARE(storedNames(), (QStringList{"b", "c", "a"}));
+        QCOMPARE(m_page->moveBy(2, 1), 2); // the last stays
+        QCOMPARE(m_page->moveBy(0, -1), 0); // the first stays
+        QTRY_COMPARE(storedNames(), (QStringList{"b", "c", "a"}));
+        QCOMPARE(shown(), (QStringList{"b", "c", "a"}));
+    }
+
+    void removeAsksAndOnlyYesRemoves_data()
+    {
+        QTest::addColumn<std::optional<QVariant>>("answer");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("yes") << std::optional<QVariant>(true) << QStringList{"b", "c"};
+        QTest::newRow("no") << std::optional<QVariant>(false) << QStringList{"a", "b", "c"};
+        QTest::newRow("dismissed") << std::optional<QVariant>() << QStringList{"a", "b", "c"};
+    }
+
+    void removeAsksAndOnlyYesRemoves()
+    {
+        QFETCH(std::optional<QVariant>, answer);
+        QFETCH(QStringList, stored);
+        m_ui->dialogs.answers.push_back(answer);
+        m_page->remove(0);
+        QTRY_COMPARE(m_ui->dialogs.opened.size(), 1);
+        QCOMPARE(m_ui->dialogs.opened.first().properties.value(QStringLiteral("title")).toString(),
+                 QStringLiteral("Delete a?"));
+        QCOMPARE(m_ui->dialogs.opened.first().properties.value(QStringLiteral("message")).toString(),
+                 QStringLiteral("This action cannot be undone."));
+        QTest::qWait(50);
+        QTRY_COMPARE(storedNames(), stored);
+    }
+
+private:
+    template <class A> void dispatch(A action)
+    {
+        test::awaitTask([](Container &c, A a) -> QCoro::Task<bool> {
+            co_await c.read(favoritesProvider).dispatch(std::move(a));
+            co_return true;
+        }(m_ui->container, std::move(action)));
+    }
+
+    QStringList shown() const
+    {
+        QStringList names;
+        for (const QVariantMap &row : m_page->list().rows())
+            names << row.value(QStringLiteral("name")).toString();
+        return names;
+    }
+
+    QStringList storedNames() const
+    {
+        QStringList names;
+        for (const FavoriteDevice &record : m_ui->container.read(favoritesProvider).state())
+            names << record.displayName();
+        return names;
+    }
+
+    std::unique_ptr<test::UiFixture> m_ui;
+    std::unique_ptr<DevicesPageModel> m_page;
+};
+
+Q_DECLARE_METATYPE(std::optional<QVariant>)
+
+QTEST_MAIN(DevicesPageModelTest)
+#include "tst_devices_page_model.moc"

@@ -120,7 +120,7 @@ class Copy:
     program:  the command to run (default: $KESTRINE_BIN)
     lan:      node number on tests/support/lan.sh's LAN; default: a namespace of its own with loopback only
     hostname: a host name of its own (its own UTS namespace)
-    screen:   the Xvfb screen, WxHxD
+    screen:   the Xvfb screen, WxHxD, or a list of them (one X screen each; Qt lists each as a monitor)
     """
 
     def __init__(self, name="app", program=None, lan=None, hostname=None, screen="1920x1080x24"):
@@ -143,8 +143,11 @@ class Copy:
         self._dir = tempfile.mkdtemp(prefix="kestrine-display-")
         self._address = os.path.join(self._dir, "agent.sock")
         self._session_log = open(os.path.join(self.artefacts, "session.log"), "wb")
+        screen_args = []
+        for size in ([screen] if isinstance(screen, str) else screen):
+            screen_args += ["--screen", size]
         self._session = subprocess.Popen(
-            [os.path.join(SUPPORT, "xvfb.sh"), "--screen", screen, os.path.join(SUPPORT, "temp-home.sh"),
+            [os.path.join(SUPPORT, "xvfb.sh")] + screen_args + [os.path.join(SUPPORT, "temp-home.sh"),
              "dbus-run-session", "--", os.path.join(SUPPORT, "display", "session.sh"), self._address],
             stdin=subprocess.DEVNULL, stdout=self._session_log, stderr=subprocess.STDOUT, start_new_session=True)
         self.session = None
@@ -353,7 +356,7 @@ class Copy:
 
     # --- the tree ---------------------------------------------------------------------------------
     # A query: name (exact), name_re, role ("push button", "page tab", "check box", "dialog",
-    # "label", "text", ...), states that must be set (["checked"]), within (the name of an
+    # "label", "text", ...), description (exact), states that must be set (["checked"]), within (the name of an
     # ancestor, e.g. a dialog's title), in_popup (True: inside an open dialog, sheet, drawer or
     # menu; False: outside them), interactive=True, showing (default True).
 

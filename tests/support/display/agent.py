@@ -66,7 +66,8 @@ def node_info(node, depth=0):
         pass
     interactive = (role in CONTROL_ROLES or "editable" in states
                    or bool(OPERATING_ACTIONS.intersection(actions)))
-    return {"depth": depth, "role": role, "name": node.name or "", "states": states,
+    return {"depth": depth, "role": role, "name": node.name or "", "description": node.description or "",
+            "states": states,
             "actions": actions, "extents": extents, "interactive": interactive}
 
 
@@ -230,6 +231,8 @@ class Agent:
         if query.get("name_re") is not None and not re.search(query["name_re"], info["name"]):
             return False
         if query.get("role") is not None and info["role"] != query["role"]:
+            return False
+        if query.get("description") is not None and info["description"] != query["description"]:
             return False
         if query.get("interactive") and not info["interactive"]:
             return False

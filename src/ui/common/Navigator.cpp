@@ -24,15 +24,32 @@ bool Navigator::push(const QString &route, const QVariantMap &arguments)
     }
     QVariantMap properties = it->fixed;
     properties.insert(arguments);
-    if (it->makeModel) {
-        QObject *model = it->makeModel(arguments);
-        // Held here until the page adopts it, so it cannot leak or be collected by the engine.
-        model->setParent(this);
-        QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
-        properties.insert(QStringLiteral("model"), QVariant::fromValue(model));
-    }
+    if (it->makeModel)
+        properties.insert(QStringLiteral("model"), QVariant::fromValue(hold(it->makeModel(arguments))));
     emit pushRequested(it->page, properties);
     return true;
+}
+
+bool Navigator::pushWithModel(const QString &route, QObject *model)
+{
+    const auto it = m_routes.constFind(route);
+    if (it == m_routes.constEnd()) {
+        log.warning(QStringLiteral("No page is registered for the route \"%1\"").arg(route));
+        delete model;
+        return false;
+    }
+    QVariantMap properties = it->fixed;
+    properties.insert(QStringLiteral("model"), QVariant::fromValue(hold(model)));
+    emit pushRequested(it->page, properties);
+    return true;
+}
+
+QObject *Navigator::hold(QObject *model)
+{
+    // Held here until the page adopts it, so it cannot leak or be collected by the engine.
+    model->setParent(this);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    return model;
 }
 
 bool Navigator::pop()

@@ -29,6 +29,9 @@ public:
     // Pushes the route's page with `arguments` as its initial properties (and its model). An
     // unknown route pushes nothing and returns false.
     Q_INVOKABLE bool push(const QString &route, const QVariantMap &arguments = {});
+    // Pushes the route's page with a model the caller made (for what a QVariant cannot carry);
+    // the page owns it from now on, and it is deleted at once when the route is unknown.
+    bool pushWithModel(const QString &route, QObject *model);
     // Pops the top page; false on the home page.
     Q_INVOKABLE bool pop();
     // Pops every page above the home page. With keepPairingApproval a page that waits for the
@@ -54,6 +57,8 @@ private:
         ModelFactory makeModel;
         QVariantMap fixed;
     };
+    QObject *hold(QObject *model);
+
     QHash<QString, Route> m_routes;
     int m_depth = 1;
 };

@@ -4,7 +4,11 @@
 #include "ui/capture/CapturePageModel.h"
 #include "ui/devices/DevicesPageModel.h"
 #include "ui/home/HomeViewModel.h"
+#include "ui/pairing/NearbyChooserModel.h"
 #include "ui/shell/UiShell.h"
+
+#include "core/startup/Logging.h"
+#include "core/state/RunDetached.h"
 
 namespace kestrine {
 
@@ -27,6 +31,12 @@ void registerPages(const UiContext &ui, HomeViewModel &home)
     home.setTabPage(HomeTab::gallery, emptyTab, nullptr);
     home.setTabPage(HomeTab::devices, qmlFile(QStringLiteral("Devices"), QStringLiteral("DevicesPage.qml")),
                     new DevicesPageModel(ui));
+    home.setAddDeviceAction([&ui] {
+        runDetached(Logger{"HomePage"}, QStringLiteral("The device chooser failed"),
+                    [&ui] { return chooseNearbyDevice(ui); });
+    });
+    ui.navigator.registerRoute(QStringLiteral("pairingApproval"),
+                               qmlFile(QStringLiteral("Pairing"), QStringLiteral("PairingRequestPage.qml")));
 
     registerPendingPage(ui.navigator, QStringLiteral("settings"), QStringLiteral("settings.title"));
     registerPendingPage(ui.navigator, QStringLiteral("about"), QStringLiteral("about.title"));

@@ -2,7 +2,10 @@
 
 #include "ui/common/SnackbarHost.h"
 #include "ui/common/UiContext.h"
+#include "ui/common/Navigator.h"
 #include "ui/dialogs/CommonDialogs.h"
+#include "ui/pairing/DeviceEditModel.h"
+#include "ui/pairing/PairingApprovalModel.h"
 
 namespace kestrine {
 
@@ -37,6 +40,16 @@ QCoro::Task<std::optional<bool>> ShellUiHooks::confirmPairingRequest(QString tit
 QCoro::Task<std::optional<bool>> ShellUiHooks::confirm(QString title, QString message)
 {
     co_return co_await showConfirmDialog(m_ui.dialogs, title, message);
+}
+
+void ShellUiHooks::showPairingApproval(std::shared_ptr<PairingApproval> approval)
+{
+    m_ui.navigator.pushWithModel(QStringLiteral("pairingApproval"), new PairingApprovalModel(m_ui, std::move(approval)));
+}
+
+QCoro::Task<std::optional<FavoriteDevice>> ShellUiHooks::editDevice(FavoriteDevice record)
+{
+    co_return co_await editDeviceDialog(m_ui, std::move(record));
 }
 
 } // namespace kestrine

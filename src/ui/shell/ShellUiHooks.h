@@ -9,9 +9,9 @@ namespace kestrine {
 struct UiContext;
 
 // How the peer network reaches the window: its snackbars, its dialogs and sheets, closing what
-// lies above the home page, and bringing the window forward. The approval page, the device
-// editor and the image viewer come with their screens; until then those hooks keep the base
-// class's behaviour.
+// lies above the home page, and bringing the window forward. The approval page and the device
+// editor are the pairing screens'; the image viewer comes with its screen, and until then that
+// hook keeps the base class's behaviour.
 class ShellUiHooks : public NetworkUiHooks {
 public:
     ShellUiHooks(const UiContext &ui, std::function<void()> bringWindowForward);
@@ -24,6 +24,8 @@ public:
     QCoro::Task<std::optional<bool>> confirmPairingRequest(QString title, QString message,
                                                            QString confirmLabel) override;
     QCoro::Task<std::optional<bool>> confirm(QString title, QString message) override;
+    void showPairingApproval(std::shared_ptr<PairingApproval> approval) override;
+    QCoro::Task<std::optional<FavoriteDevice>> editDevice(FavoriteDevice record) override;
 
 private:
     const UiContext &m_ui;

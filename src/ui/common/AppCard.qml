@@ -41,9 +41,9 @@ AbstractButton {
         }
     }
 
+    // The page sizes the card (its content is laid out to the card's width, so the content
+    // cannot size it back).
     contentItem: Item {
         id: body
-        implicitWidth: childrenRect.width
-        implicitHeight: childrenRect.height
     }
 }

@@ -29,17 +29,17 @@ Item {
     ListView {
         id: list
         objectName: "devicesList"
-        width: Math.min(540, parent.width)
+        // The side padding narrows the list itself: margins changed at run time would leave the
+        // list scrolled sideways by the old margin.
+        width: Math.min(540, parent.width) - 2 * page.sidePadding
         height: parent.height
         anchors.horizontalCenter: parent.horizontalCenter
         visible: count > 0
         clip: true
         model: page.model.devices
         spacing: page.wide ? 10 : 2
-        leftMargin: page.sidePadding
-        rightMargin: page.sidePadding
-        topMargin: page.endPadding
-        bottomMargin: page.endPadding + 80 // room below the floating button
+        header: Item { height: page.endPadding }
+        footer: Item { height: page.endPadding + 80 } // room below the floating button
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
         ScrollBar.vertical: ScrollBar {}
@@ -57,7 +57,7 @@ Item {
             required property string name
             required property int deviceType
 
-            width: list.width - list.leftMargin - list.rightMargin
+            width: list.width
             height: tile.implicitHeight
             keys: ["kestrine-device-tile"]
 

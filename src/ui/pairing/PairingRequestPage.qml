@@ -10,7 +10,8 @@ import Kestrine.Common
 AppPage {
     id: page
 
-    readonly property bool compact: height < 587
+    // The height below the app bar decides: the regular sizes need about 580 of it.
+    readonly property bool compact: scroll.height < 587
 
     keepOnPopToHome: true
     title: ""
@@ -43,9 +44,11 @@ AppPage {
             x: (scroll.width - width) / 2
             y: 15
             width: Math.min(540, scroll.width - 30)
-            // The whole available height (the app bar's 56 aside), the items spread over it.
-            height: Math.max(implicitHeight, page.height - 56)
-            spacing: page.compact ? 10 : 15
+            // The whole height below the app bar, the items spread over it.
+            height: Math.max(implicitHeight, scroll.height - 30)
+            // Gaps between the items, none around the two flexible spaces.
+            readonly property real gap: page.compact ? 10 : 15
+            spacing: 0
             LayoutMirroring.enabled: shell.rightToLeft
             LayoutMirroring.childrenInherit: true
 
@@ -72,6 +75,7 @@ AppPage {
             }
             Label {
                 Layout.fillWidth: true
+                Layout.topMargin: column.gap
                 text: page.model ? page.model.name : ""
                 font.pixelSize: page.compact ? 28 : 32
                 color: theme.onSurface
@@ -82,6 +86,7 @@ AppPage {
             // The address, and the start of the fingerprint that tells devices of one name apart.
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: column.gap
                 spacing: 12
                 Label {
                     Layout.alignment: Qt.AlignBaseline
@@ -116,6 +121,7 @@ AppPage {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: page.compact ? 200 : 280
                 Layout.preferredHeight: page.compact ? 70 : 100
+                Layout.topMargin: column.gap
                 variant: "filled"
                 overrideContainer: "#4CAF50"
                 overrideColor: "white"
@@ -130,6 +136,7 @@ AppPage {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: page.compact ? 200 : 280
                 Layout.preferredHeight: page.compact ? 70 : 100
+                Layout.topMargin: column.gap
                 variant: "filled"
                 overrideContainer: "#F44336"
                 overrideColor: "white"

@@ -128,13 +128,15 @@ private slots:
         QTRY_COMPARE(storedNames(), (QStringList{"c", "b", "a"}));
     }
 
-    // Below 587 px of height the approval page takes its compact sizes.
+    // Below 587 px of height under its 64 px app bar the approval page takes its compact sizes;
+    // either way Decline, its last button, is on screen.
     void approvalPageCompactBelow587_data()
     {
         QTest::addColumn<int>("height");
         QTest::addColumn<double>("buttonHeight");
-        QTest::newRow("586") << 586 << 70.0;
-        QTest::newRow("587") << 587 << 100.0;
+        QTest::newRow("586 below the bar") << 586 + 64 << 70.0;
+        QTest::newRow("587 below the bar") << 587 + 64 << 100.0;
+        QTest::newRow("a 560 window") << 560 << 70.0;
     }
 
     void approvalPageCompactBelow587()
@@ -151,6 +153,10 @@ private slots:
         QVERIFY(approve);
         QTRY_COMPARE(approve->height(), buttonHeight);
         QVERIFY(test::findShown(*m_window, QStringLiteral("Pair with this device?")));
+        QQuickItem *decline = test::findButton(*m_window, QStringLiteral("Decline"));
+        QVERIFY(decline);
+        QVERIFY2(decline->mapToScene({0, decline->height()}).y() <= height,
+                 qPrintable(QString::number(decline->mapToScene({0, decline->height()}).y())));
         // The peer's name is shown as it came, never as markup.
         QQuickItem *name = test::findShown(*m_window, QStringLiteral("<b>device-a</b>"));
         QVERIFY(name);

@@ -13,8 +13,7 @@
 #include "i18n/LocaleSettings.h"
 #include "i18n/StartupLocale.h"
 #include "i18n/TranslationProvider.h"
-#include "platform/keys/KeyProtector.h"
-#include "platform/keys/SecretServiceKeyProtector.h"
+#include "platform/keys/PlatformKeyProtectors.h"
 #include "platform/capture/LinuxCaptureChannel.h"
 #include "platform/system/PlatformInfo.h"
 #include "ui/home/HomeViewModel.h"
@@ -32,7 +31,6 @@ namespace kestrine {
 
 ApplicationShell::ApplicationShell(QStringList args, QObject *parent)
     : QObject(parent), m_args(std::move(args)), m_localeSettings(std::make_shared<LocaleSettings>()),
-      m_secretService(std::make_unique<SecretServiceKeyLookup>()),
       m_captureChannel(std::make_shared<LinuxCaptureChannel>())
 {
 }
@@ -85,9 +83,12 @@ QCoro::Task<PersistenceHooks> ApplicationShell::persistenceHooks()
 {
     PersistenceHooks hooks;
     installLocaleHooks(hooks, *m_localeSettings);
-    hooks.keyProtector = co_await chooseKeyProtector(appDataPath(), secretServiceChoice(*m_secretService));
-    m_keyProtector = hooks.keyProtector;
-    hooks.ensureIdentity = [protector = hooks.keyProtector](PersistenceService &p) { ensureIdentity(p, *protector); };
+    m_keyProtectorSource = PlatformKeyProtectors::forDesktop(appDataPath());
+    KeyProtectors found = co_await m_keyProtectorSource->findProtectors();
+    m_keyProtectors = std::make_shared<KeyProtectors>(std::move(found));
+    hooks.keyProtectors = m_keyProtectors;
+    hooks.keyProtectorSource = m_keyProtectorSource;
+    hooks.ensureIdentity = [protectors = m_keyProtectors](PersistenceService &p) { ensureIdentity(p, *protectors); };
     co_return hooks;
 }
 
@@ -100,9 +101,13 @@ QCoro::Task<> ApplicationShell::loadStartupLocales()
 
 QCoro::Task<bool> ApplicationShell::askRunningInstanceToShow(const PersistenceService &persistence)
 {
-    const StoredSecurityContext identity = readSecurityContext(persistence, *m_keyProtector);
+    // Without the private key there is no client certificate to show the running copy: the request
+    // fails and start-up goes on.
+    const SecurityContextReading reading = readSecurityContext(persistence, *m_keyProtectors);
+    if (reading.lock)
+        throw IdentityLockedError(*reading.lock);
     const Timings timings;
-    co_return co_await kestrine::askRunningInstanceToShow(identity, persistence.port(), timings);
+    co_return co_await kestrine::askRunningInstanceToShow(reading.identity, persistence.port(), timings);
 }
 
 QCoro::Task<> ApplicationShell::initTray() { co_return; }

@@ -12,10 +12,10 @@
 
 namespace kestrine {
 
-class KeyProtector;
+struct KeyProtectors;
+class PlatformKeyProtectors;
 class LinuxCaptureChannel;
 class LocaleSettings;
-class SecretServiceKeyLookup;
 class UiShell;
 
 // Owns the window and the state container, and supplies start-up with what it needs of the
@@ -51,10 +51,11 @@ private:
     // over this same instance. Declared
     // before the engine, which still evaluates bindings into it while it is torn down.
     std::shared_ptr<LocaleSettings> m_localeSettings;
-    std::shared_ptr<KeyProtector> m_keyProtector;
-    // Asked for the key store at start-up; destroyed with the shell, which cancels a request that
-    // still waits (the program may be told to quit during that wait).
-    std::unique_ptr<SecretServiceKeyLookup> m_secretService;
+    // The key stores, asked at start-up and again by the container when the one that protected the
+    // key was away. Destroying them cancels a request that still waits (the program may be told to
+    // quit during that wait): the shell holds them until the container has them too.
+    std::shared_ptr<PlatformKeyProtectors> m_keyProtectorSource;
+    std::shared_ptr<KeyProtectors> m_keyProtectors;
     // Grabs for the remote capture job; centres the window it is given.
     std::shared_ptr<LinuxCaptureChannel> m_captureChannel;
     // Outlives the engine, whose context properties point into it (members go in reverse order).

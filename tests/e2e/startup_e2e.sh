@@ -43,7 +43,7 @@ assert prefs["gallery_path"] == sys.argv[2], prefs
 assert prefs["alias"], prefs
 for key in ("key", "cert", "fingerprint"):
     assert prefs[key], key
-assert prefs["key"].startswith("k1:"), "private key stored in the clear"
+assert prefs["key"].startswith("k2:file:"), "private key stored in the clear, or not by the wrapping-key file"
 assert len(prefs["fingerprint"]) == 40
 PY
 first=$(cat "$prefs")

@@ -1,6 +1,7 @@
 #include "core/identity/Identity.h"
 
 #include "core/identity/KeyProtector.h"
+#include "core/identity/StoredKey.h"
 #include "core/prefs/PersistenceService.h"
 #include "core/startup/Logging.h"
 
@@ -132,6 +133,14 @@ bool keyMatchesCertificate(const QString &keyBody, const QString &certBody)
     return matches;
 }
 
+// The protector that protects new keys: the first that answered.
+KeyProtector &preferredProtector(const KeyProtectors &protectors)
+{
+    if (protectors.available.empty())
+        throw IdentityError("No key store answered to protect the private key");
+    return *protectors.available.front();
+}
+
 void writeIdentity(PersistenceService &persistence, KeyProtector &protector, const StoredSecurityContext &identity)
 {
     auto &store = persistence.store();
@@ -221,14 +230,14 @@ QString certificateFingerprint(const QString &pemOrBody)
     return QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha1).toHex());
 }
 
-void ensureIdentity(PersistenceService &persistence, KeyProtector &protector)
+std::optional<KeyLock> ensureIdentity(PersistenceService &persistence, const KeyProtectors &protectors)
 {
     auto &store = persistence.store();
     const auto key = store.getString(prefkeys::key);
     const auto cert = store.getString(prefkeys::cert);
     const auto fingerprint = store.getString(prefkeys::fingerprint);
 
-    const auto regenerate = [&] { writeIdentity(persistence, protector, generateIdentity()); };
+    const auto regenerate = [&] { writeIdentity(persistence, preferredProtector(protectors), generateIdentity()); };
 
     if (!key || !cert || !fingerprint || key->isEmpty() || cert->isEmpty() || fingerprint->isEmpty()) {
         if (key || cert || fingerprint)
@@ -236,32 +245,43 @@ void ensureIdentity(PersistenceService &persistence, KeyProtector &protector)
         else
             loggers::init.info(QStringLiteral("Making the device identity"));
         regenerate();
-        return;
+        return std::nullopt;
     }
 
-    QString plainKey;
-    try {
-        plainKey = protector.unprotect(*key);
-    } catch (const KeyProtectionError &) {
-        // The error's text is not logged: it adds nothing and must never risk carrying the blob.
+    const OpenedKey opened = openStoredKey(*key, protectors);
+    if (opened.outcome == OpenedKey::Outcome::locked) {
+        // Nothing is written: the key, the certificate and the fingerprint wait for their store.
+        loggers::init.warning(QStringLiteral("The stored private key was protected by the %1, which is not available "
+                                             "(%2): the identity is kept as it is and the server stays stopped until "
+                                             "it answers")
+                                  .arg(opened.lock->protectorName, opened.lock->reason));
+        return opened.lock;
+    }
+    if (opened.outcome == OpenedKey::Outcome::unreadable) {
         loggers::init.warning(
             QStringLiteral("The stored private key cannot be unprotected with the %1 (preferences copied from another "
                            "user or machine, or damaged); a new identity is made")
-                .arg(protector.name()));
+                .arg(opened.failedWith));
         regenerate();
-        return;
+        return std::nullopt;
     }
 
-    if (!keyMatchesCertificate(plainKey, *cert)) {
+    if (!keyMatchesCertificate(opened.plainBody, *cert)) {
         loggers::init.warning(QStringLiteral(
             "The stored private key or certificate cannot be read, or they do not belong together; a new identity is made"));
         regenerate();
-        return;
+        return std::nullopt;
     }
 
-    if (!KeyProtector::isProtected(*key)) {
-        store.setString(prefkeys::key, protector.protect(plainKey));
+    if (!opened.protector) {
+        KeyProtector &protector = preferredProtector(protectors);
+        store.setString(prefkeys::key, protector.protect(opened.plainBody));
         loggers::init.info(QStringLiteral("The stored private key is now protected with the %1").arg(protector.name()));
+    } else if (!KeyProtector::labelOf(*key)) {
+        // An older blob: written again by the protector that opened it, now saying which one it is.
+        store.setString(prefkeys::key, opened.protector->protect(opened.plainBody));
+        loggers::init.info(
+            QStringLiteral("The stored private key now names its protection, the %1").arg(opened.protector->name()));
     }
 
     const QString computed = certificateFingerprint(*cert); // readable: checked just above
@@ -270,9 +290,10 @@ void ensureIdentity(PersistenceService &persistence, KeyProtector &protector)
             QStringLiteral("The stored fingerprint does not match the certificate; it is recomputed as %1").arg(computed));
         store.setString(prefkeys::fingerprint, computed);
     }
+    return std::nullopt;
 }
 
-StoredSecurityContext readSecurityContext(const PersistenceService &persistence, KeyProtector &protector)
+SecurityContextReading readSecurityContext(const PersistenceService &persistence, const KeyProtectors &protectors)
 {
     const auto &store = persistence.store();
     const auto require = [&store](const QString &name) {
@@ -281,12 +302,22 @@ StoredSecurityContext readSecurityContext(const PersistenceService &persistence,
             throw IdentityError(QStringLiteral("The preference \"%1\" is missing").arg(name).toStdString());
         return *value;
     };
-    StoredSecurityContext identity;
+    SecurityContextReading reading;
     const QString storedKey = require(prefkeys::key);
-    identity.certificate = require(prefkeys::cert);
-    identity.certificateHash = require(prefkeys::fingerprint);
-    identity.privateKey = protector.unprotect(storedKey);
-    return identity;
+    reading.identity.certificate = require(prefkeys::cert);
+    reading.identity.certificateHash = require(prefkeys::fingerprint);
+    OpenedKey opened = openStoredKey(storedKey, protectors);
+    switch (opened.outcome) {
+    case OpenedKey::Outcome::opened:
+        reading.identity.privateKey = std::move(opened.plainBody);
+        break;
+    case OpenedKey::Outcome::locked:
+        reading.lock = opened.lock;
+        break;
+    case OpenedKey::Outcome::unreadable:
+        throw KeyProtectionError("The stored private key cannot be unprotected");
+    }
+    return reading;
 }
 
 } // namespace kestrine

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "core/identity/StoredKey.h"
 #include "core/records/Records.h"
 
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace kestrine {
 
-class KeyProtector;
 class PersistenceService;
 
 // The certificate's common name: the product title `appTitle`, the same in every locale.
@@ -19,6 +20,17 @@ inline constexpr int kCertificateValidityDays = 15330;
 class IdentityError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The private key is wanted while its key store does not answer (KeyLock). Its text is the lock's
+// message for the user.
+class IdentityLockedError : public IdentityError {
+public:
+    explicit IdentityLockedError(KeyLock lock) : IdentityError(lock.message().toStdString()), m_lock(std::move(lock)) {}
+    const KeyLock &lock() const { return m_lock; }
+
+private:
+    KeyLock m_lock;
 };
 
 // Makes a new RSA-2048 key (e = 65537) and a self-signed X.509 v3 certificate for it: serial 1,
@@ -44,15 +56,25 @@ QString encodeRsaPrivateKeyPem(const QString &body);
 QString certificateFingerprint(const QString &pemOrBody);
 
 // Run by initPersistence (PersistenceHooks::ensureIdentity). Makes a new identity and writes "key"
-// (protected), "cert" and "fingerprint", in this order, when any of the three is missing or empty,
-// when "key" cannot be unprotected (a store copied from another user or machine, a tampered blob),
-// or when the key or the certificate cannot be read or do not belong together; WARNING without any
-// secret in the latter cases. A plain (legacy) key body is written back protected. A "fingerprint"
-// that disagrees with "cert" is recomputed and written back, with a WARNING.
-void ensureIdentity(PersistenceService &persistence, KeyProtector &protector);
+// (protected by the first protector that answered), "cert" and "fingerprint", in this order, when
+// any of the three is missing or empty, when no protector here can open "key" (a store copied from
+// another user or machine, a tampered blob), or when the key or the certificate cannot be read or
+// do not belong together; WARNING without any secret in the latter cases. A plain (legacy) key body
+// is written back protected, an unlabelled "k1:" blob written again with its protector's label. A
+// "fingerprint" that disagrees with "cert" is recomputed and written back, with a WARNING.
+// When the protector that made "key" does not answer now, nothing is written, a WARNING names it
+// and why, and the lock is returned: the identity waits for that store.
+std::optional<KeyLock> ensureIdentity(PersistenceService &persistence, const KeyProtectors &protectors);
 
-// "key" (unprotected), "cert" and "fingerprint"; each must be present, else IdentityError.
-// Unprotect failures throw KeyProtectionError.
-StoredSecurityContext readSecurityContext(const PersistenceService &persistence, KeyProtector &protector);
+struct SecurityContextReading {
+    // Without its private key while locked.
+    StoredSecurityContext identity;
+    std::optional<KeyLock> lock;
+};
+
+// "key" (opened), "cert" and "fingerprint"; each must be present, else IdentityError. A key that no
+// protector here can open throws KeyProtectionError; one whose protector does not answer comes back
+// locked.
+SecurityContextReading readSecurityContext(const PersistenceService &persistence, const KeyProtectors &protectors);
 
 } // namespace kestrine

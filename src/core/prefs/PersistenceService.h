@@ -14,7 +14,8 @@
 
 namespace kestrine {
 
-class KeyProtector;
+struct KeyProtectors;
+class KeyProtectorSource;
 class StoreLock;
 
 // The keys of the other preferences; the settings' keys are in the settings table.
@@ -88,9 +89,10 @@ struct PersistenceHooks {
     std::function<void()> useDeviceLocale;
     // Makes "key", "cert" and "fingerprint" when any of them is missing or unusable.
     std::function<void(PersistenceService &)> ensureIdentity;
-    // The protection of the private key that ensureIdentity used; start-up hands it to the
-    // container (keyProtectorProvider).
-    std::shared_ptr<KeyProtector> keyProtector;
+    // The key protectors that ensureIdentity used, and where to find them again; start-up hands
+    // both to the container (keyProtectorsProvider, keyProtectorSourceProvider).
+    std::shared_ptr<KeyProtectors> keyProtectors;
+    std::shared_ptr<KeyProtectorSource> keyProtectorSource;
 };
 
 // Opens "<appDataPath>/preferences.json" and fills what a first run lacks.

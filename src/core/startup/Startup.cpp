@@ -82,8 +82,10 @@ QCoro::Task<std::unique_ptr<Container>> runStartupSequence(QStringList args, Sta
 
     auto container = std::make_unique<Container>();
     container->overrideWith(persistenceProvider, persistence);
-    if (hooks.keyProtector)
-        container->overrideWith(keyProtectorProvider, hooks.keyProtector);
+    if (hooks.keyProtectors)
+        container->overrideWith(keyProtectorsProvider, hooks.keyProtectors);
+    if (hooks.keyProtectorSource)
+        container->overrideWith(keyProtectorSourceProvider, hooks.keyProtectorSource);
     container->overrideWith(deviceRawInfoProvider, std::make_shared<DeviceInfo>(co_await services.readPlatformInfo()));
     container->overrideWith(argsProvider, std::make_shared<QStringList>(args));
     container->overrideWith(dynamicColorsProvider,

@@ -32,7 +32,7 @@ PeerHttpClients createHttpClients(const StoredSecurityContext &identity, const T
 
 const Provider<PeerHttpClients> httpClientsProvider{"httpClientsProvider", [](Container &c) {
                                                         return std::make_shared<PeerHttpClients>(createHttpClients(
-                                                            c.read(securityProvider).state(), c.read(timingsProvider)));
+                                                            c.read(securityProvider).unlockedState(), c.read(timingsProvider)));
                                                     }};
 
 PeerRequestContext createPeerRequestContext(Container &ref)

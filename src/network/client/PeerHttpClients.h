@@ -29,7 +29,9 @@ std::shared_ptr<PeerHttpClient> createSingleInstanceClient(const StoredSecurityC
                                                            const Timings &timings);
 PeerHttpClients createHttpClients(const StoredSecurityContext &identity, const Timings &timings);
 
-// Built from the stored identity, which does not change while the program runs.
+// Built from the stored identity, which does not change while the program runs. While its private
+// key is locked (SecurityNotifier::keyLock) reading this throws IdentityLockedError and nothing is
+// kept, so the clients are built with the key once it is usable.
 extern const Provider<PeerHttpClients> httpClientsProvider;
 
 // What every request of this device needs to know about itself.

@@ -47,6 +47,9 @@ std::optional<ServerState> ServerNotifier::startServer(const QString &alias, std
         loggers::server.info(QStringLiteral("Server already running."));
         return std::nullopt;
     }
+    // Throws IdentityLockedError while the key's store is away: the state stays none, which the
+    // home page shows as a server problem with its restart.
+    const StoredSecurityContext &identity = m_container.read(securityProvider).unlockedState();
     ServerBinding binding;
     binding.alias = alias.trimmed();
     if (binding.alias.isEmpty())
@@ -54,7 +57,6 @@ std::optional<ServerState> ServerNotifier::startServer(const QString &alias, std
     if (port < 0 || port > 65535)
         port = kDefaultPort;
 
-    const StoredSecurityContext &identity = m_container.read(securityProvider).state();
     binding.fingerprint = identity.certificateHash;
     loggers::server.info(QStringLiteral("Starting server..."));
 
@@ -97,6 +99,14 @@ std::optional<ServerState> ServerNotifier::restartServer()
 {
     stopServer();
     return startServerFromSettings();
+}
+
+QCoro::Task<std::optional<ServerState>> ServerNotifier::restartServerRetryingKeyStore()
+{
+    SecurityNotifier &security = m_container.read(securityProvider);
+    if (security.keyLock())
+        co_await security.retryKeyStore();
+    co_return restartServer();
 }
 
 std::optional<ServerState> ServerNotifier::restartServerWith(const QString &alias, std::int64_t port)

@@ -46,37 +46,61 @@ FileKeyProtector::~FileKeyProtector()
         OPENSSL_cleanse(m_key.data(), size_t(m_key.size()));
 }
 
-QByteArray FileKeyProtector::wrappingKey()
+QString FileKeyProtector::protect(const QString &plainBody)
 {
-    if (!m_warned) {
-        m_warned = true;
-        loggers::init.warning(QStringLiteral("No Secret Service answered: the private key is protected by the wrapping "
-                                             "key in %1, which is file-permission protection only")
-                                  .arg(m_filePath));
+    QString stored = WrappingKeyProtector::protect(plainBody);
+    warnOnce();
+    return stored;
+}
+
+QString FileKeyProtector::unprotect(const QString &stored)
+{
+    QString plain = WrappingKeyProtector::unprotect(stored);
+    if (isProtected(stored))
+        warnOnce();
+    return plain;
+}
+
+void FileKeyProtector::warnOnce()
+{
+    if (m_warned)
+        return;
+    m_warned = true;
+    loggers::init.warning(QStringLiteral("The private key is protected by the wrapping key in %1, which is "
+                                         "file-permission protection only")
+                              .arg(m_filePath));
+}
+
+QByteArray FileKeyProtector::wrappingKey(KeyUse use)
+{
+    if (!m_loaded) {
+        m_loaded = true;
+        m_key = load();
     }
     if (m_key.isEmpty()) {
-        m_key = load();
-        if (m_key.isEmpty())
-            m_key = create();
+        if (use == KeyUse::unprotect)
+            throw KeyProtectionError("There is no usable wrapping-key file");
+        m_key = create();
     }
     return m_key;
 }
 
-// The key, or empty when the file is missing or damaged (then a new one is made).
+// The key, or empty when the file is missing or damaged (a new one is made when a key is next
+// protected).
 QByteArray FileKeyProtector::load()
 {
     const QByteArray path = QFile::encodeName(m_filePath);
     Fd fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno != ENOENT)
-            loggers::init.warning(QStringLiteral("The wrapping-key file %1 cannot be read; a new one is made")
+            loggers::init.warning(QStringLiteral("The wrapping-key file %1 cannot be read")
                                       .arg(m_filePath),
                                   systemError(errno));
         return {};
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        loggers::init.warning(QStringLiteral("The wrapping-key file %1 is not a regular file; a new one is made").arg(m_filePath));
+        loggers::init.warning(QStringLiteral("The wrapping-key file %1 is not a regular file").arg(m_filePath));
         return {};
     }
     if ((info.st_mode & 0777) != 0600) {
@@ -100,7 +124,7 @@ QByteArray FileKeyProtector::load()
     }
     if (got != kKeyBytes) {
         OPENSSL_cleanse(key.data(), size_t(key.size()));
-        loggers::init.warning(QStringLiteral("The wrapping-key file %1 is damaged; a new one is made").arg(m_filePath));
+        loggers::init.warning(QStringLiteral("The wrapping-key file %1 is damaged").arg(m_filePath));
         return {};
     }
     key.truncate(kKeyBytes);

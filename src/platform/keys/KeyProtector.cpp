@@ -1,10 +1,5 @@
 #include "platform/keys/KeyProtector.h"
 
-#include "platform/keys/FileKeyProtector.h"
-#include "platform/keys/SecretServiceKeyProtector.h"
-
-#include "core/startup/Logging.h"
-
 #include <QDir>
 
 #include <openssl/crypto.h>
@@ -21,9 +16,13 @@ namespace {
 constexpr int kKeyBytes = 32;
 constexpr int kNonceBytes = 12;
 constexpr int kTagBytes = 16;
-const QLatin1String kPrefix("k1:");
-// Bound into the tag: a blob of this format only.
-constexpr unsigned char kAad[] = {'k', '1'};
+const QLatin1String kUnlabelledPrefix("k1:");
+const QLatin1String kLabelledPrefix("k2:");
+
+// What a blob's tag is bound to besides the ciphertext: the format and, in "k2:", the label, so a
+// blob cannot be passed off as another protector's.
+QByteArray unlabelledAad() { return QByteArrayLiteral("k1"); }
+QByteArray labelledAad(const QString &id) { return "k2:" + id.toUtf8(); }
 
 struct CipherDeleter {
     void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
@@ -61,7 +60,8 @@ WrappingKeyProtector::~WrappingKeyProtector() = default;
 
 QString WrappingKeyProtector::protect(const QString &plainBody)
 {
-    QByteArray key = wrappingKey();
+    const QByteArray aad = labelledAad(id());
+    QByteArray key = wrappingKey(KeyUse::protect);
     Wipe wipeKey{key};
     if (key.size() != kKeyBytes)
         protectFailed();
@@ -80,7 +80,7 @@ QString WrappingKeyProtector::protect(const QString &plainBody)
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1 ||
         EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), nonce) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), nullptr, &length, kAad, int(sizeof kAad)) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), nullptr, &length, bytes(aad), int(aad.size())) != 1 ||
         EVP_EncryptUpdate(ctx.get(), cipherText, &length, bytes(plain), int(plain.size())) != 1)
         protectFailed();
     total = length;
@@ -90,15 +90,23 @@ QString WrappingKeyProtector::protect(const QString &plainBody)
     if (total != plain.size() ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, cipherText + total) != 1)
         protectFailed();
-    return kPrefix + QString::fromLatin1(out.toBase64());
+    return kLabelledPrefix + id() + QLatin1Char(':') + QString::fromLatin1(out.toBase64());
 }
 
 QString WrappingKeyProtector::unprotect(const QString &stored)
 {
     if (!isProtected(stored))
         return stored; // a legacy plain body: the caller writes it back protected
+    QByteArray aad = unlabelledAad();
+    qsizetype payloadAt = kUnlabelledPrefix.size();
+    if (const std::optional<QString> label = labelOf(stored)) {
+        if (*label != id())
+            throw KeyProtectionError("The stored private key was protected by another key store");
+        aad = labelledAad(*label);
+        payloadAt = kLabelledPrefix.size() + label->size() + 1;
+    }
     const auto decoded =
-        QByteArray::fromBase64Encoding(stored.mid(kPrefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        QByteArray::fromBase64Encoding(stored.mid(payloadAt).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < kNonceBytes + kTagBytes + 1)
         unprotectFailed();
     const QByteArray &blob = decoded.decoded;
@@ -107,7 +115,7 @@ QString WrappingKeyProtector::unprotect(const QString &stored)
     const unsigned char *cipherText = nonce + kNonceBytes;
     QByteArray tag = blob.right(kTagBytes);
 
-    QByteArray key = wrappingKey();
+    QByteArray key = wrappingKey(KeyUse::unprotect);
     Wipe wipeKey{key};
     if (key.size() != kKeyBytes)
         unprotectFailed();
@@ -120,7 +128,7 @@ QString WrappingKeyProtector::unprotect(const QString &stored)
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1 ||
         EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), nonce) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), nullptr, &length, kAad, int(sizeof kAad)) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), nullptr, &length, bytes(aad), int(aad.size())) != 1 ||
         EVP_DecryptUpdate(ctx.get(), bytes(plain), &length, cipherText, cipherLength) != 1)
         unprotectFailed();
     total = length;
@@ -131,8 +139,8 @@ QString WrappingKeyProtector::unprotect(const QString &stored)
     return QString::fromUtf8(plain.constData(), total);
 }
 
-FixedKeyProtector::FixedKeyProtector(QByteArray wrappingKey, QString name)
-    : m_key(std::move(wrappingKey)), m_name(std::move(name))
+FixedKeyProtector::FixedKeyProtector(QByteArray wrappingKey, QString id, QString name)
+    : m_key(std::move(wrappingKey)), m_id(std::move(id)), m_name(std::move(name))
 {
 }
 
@@ -155,27 +163,6 @@ QByteArray randomWrappingKey()
 QString wrappingKeyFilePath(const QString &appDataPath)
 {
     return QDir(appDataPath).filePath(QStringLiteral("identity-wrapping.key"));
-}
-
-KeyProtectorChoice secretServiceChoice(SecretServiceKeyLookup &lookup)
-{
-    return KeyProtectorChoice{[&lookup]() -> QCoro::Task<std::shared_ptr<KeyProtector>> {
-        const SecretServiceAnswer answer = co_await lookup.find();
-        if (!answer.protector)
-            loggers::init.fine(QStringLiteral("No Secret Service: %1").arg(answer.reason));
-        co_return answer.protector;
-    }};
-}
-
-QCoro::Task<std::shared_ptr<KeyProtector>> chooseKeyProtector(QString appDataPath, KeyProtectorChoice choice)
-{
-    if (choice.trySecretService) {
-        if (auto protector = co_await choice.trySecretService()) {
-            loggers::init.fine(QStringLiteral("The private key is protected through the %1").arg(protector->name()));
-            co_return protector;
-        }
-    }
-    co_return std::make_shared<FileKeyProtector>(wrappingKeyFilePath(appDataPath));
 }
 
 } // namespace kestrine

@@ -23,7 +23,6 @@ namespace {
 constexpr int kBusCallTimeoutMs = 3000;
 constexpr qsizetype kWrappingKeyBytes = 32;
 const char *const kSecretsBusName = "org.freedesktop.secrets";
-const QString kProtectorName = QStringLiteral("Secret Service");
 
 const SecretSchema *schema()
 {
@@ -51,7 +50,7 @@ SecretServiceAnswer unavailable(const QString &reason) { return SecretServiceAns
 // Takes the key into a protector and wipes the caller's copy.
 SecretServiceAnswer available(QByteArray &key)
 {
-    auto protector = std::make_shared<FixedKeyProtector>(key, kProtectorName);
+    auto protector = std::make_shared<FixedKeyProtector>(key, kSecretServiceProtectorId, kSecretServiceProtectorName);
     OPENSSL_cleanse(key.data(), size_t(key.size()));
     return SecretServiceAnswer{protector, QString()};
 }

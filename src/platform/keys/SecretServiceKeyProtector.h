@@ -15,6 +15,10 @@ inline constexpr const char *kSecretSchemaName = "org.kestrine.Kestrine.Identity
 inline constexpr const char *kSecretPurposeAttribute = "purpose";
 inline constexpr const char *kSecretPurposeValue = "identity-key-wrapping";
 
+// The label of the blobs it protects, and its name for the log and the user.
+inline const QString kSecretServiceProtectorId = QStringLiteral("secret-service");
+inline const QString kSecretServiceProtectorName = QStringLiteral("Secret Service");
+
 // How long start-up (and a retry) waits for the Secret Service, bus activation and a keyring
 // prompt included: long enough for a user to type the keyring's password, short enough that a
 // keyring nobody answers does not keep the program from its window.

@@ -12,6 +12,7 @@
 #include "platform/keys/KeyProtector.h"
 
 #include "support/IdentityTestSupport.h"
+#include "support/LegacyKeyBlob.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,12 +28,30 @@ using namespace kestrine::testing;
 
 namespace {
 
-PersistenceHooks hooksWith(std::shared_ptr<KeyProtector> protector)
+// The protectors of a start where `protector` alone answered.
+std::shared_ptr<KeyProtectors> only(std::shared_ptr<KeyProtector> protector)
+{
+    auto protectors = std::make_shared<KeyProtectors>();
+    protectors->available.push_back(std::move(protector));
+    return protectors;
+}
+
+PersistenceHooks hooksWith(std::shared_ptr<KeyProtectors> protectors)
 {
     PersistenceHooks hooks;
-    hooks.keyProtector = protector;
-    hooks.ensureIdentity = [protector](PersistenceService &p) { ensureIdentity(p, *protector); };
+    hooks.keyProtectors = protectors;
+    hooks.ensureIdentity = [protectors](PersistenceService &p) { ensureIdentity(p, *protectors); };
     return hooks;
+}
+PersistenceHooks hooksWith(std::shared_ptr<KeyProtector> protector) { return hooksWith(only(std::move(protector))); }
+
+// The identity with its key, as the one protector reads it.
+StoredSecurityContext readWith(const PersistenceService &persistence, std::shared_ptr<KeyProtector> protector)
+{
+    const SecurityContextReading reading = readSecurityContext(persistence, *only(std::move(protector)));
+    if (reading.lock)
+        throw IdentityLockedError(*reading.lock);
+    return reading.identity;
 }
 
 QString fileText(const QString &path)
@@ -42,6 +61,8 @@ QString fileText(const QString &path)
         return {};
     return QString::fromUtf8(f.readAll());
 }
+
+const QString kTestStore = QStringLiteral("test-store");
 
 QString preferencesPath(const QTemporaryDir &dir) { return dir.filePath(QStringLiteral("preferences.json")); }
 
@@ -59,7 +80,7 @@ std::shared_ptr<PersistenceService> storeWith(const QTemporaryDir &dir, KeyProte
 StoredSecurityContext reopen(const QTemporaryDir &dir, std::shared_ptr<KeyProtector> protector)
 {
     auto persistence = initPersistence(dir.path(), hooksWith(protector));
-    return readSecurityContext(*persistence, *protector);
+    return readWith(*persistence, protector);
 }
 
 // The three values belong together: the key is the certificate's, the fingerprint its hash.
@@ -104,7 +125,7 @@ private slots:
         auto protector = std::make_shared<FileKeyProtector>(wrappingKeyFilePath(dir.path()));
         auto persistence = initPersistence(dir.path(), hooksWith(protector));
         const auto &store = persistence->store();
-        QVERIFY(store.getString(prefkeys::key).value_or(QString()).startsWith(QLatin1String("k1:")));
+        QVERIFY(store.getString(prefkeys::key).value_or(QString()).startsWith(QLatin1String("k2:file:")));
         QVERIFY(store.getString(prefkeys::cert));
         QVERIFY(store.getString(prefkeys::fingerprint));
         QCOMPARE(store.getInt(prefkeys::version), std::optional<std::int64_t>(1));
@@ -112,7 +133,7 @@ private slots:
         QVERIFY(store.getString(settings::deviceName.key));
         QVERIFY(persistence->isFirstRun());
 
-        const StoredSecurityContext id = readSecurityContext(*persistence, *protector);
+        const StoredSecurityContext id = readWith(*persistence, protector);
         QCOMPARE(id.certificate, *store.getString(prefkeys::cert));
         QCOMPARE(id.certificateHash, opensslFingerprint(encodeCertificatePem(id.certificate)));
         verifyConsistent(id);
@@ -188,8 +209,8 @@ private slots:
     {
         QFETCH(QString, kind);
         QTemporaryDir dir;
-        auto otherUser = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("test key"));
-        auto thisUser = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("test key"));
+        auto otherUser = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kTestStore, QStringLiteral("test key"));
+        auto thisUser = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kTestStore, QStringLiteral("test key"));
         const StoredSecurityContext old = sharedIdentity();
         auto persistence = storeWith(dir, kind == QLatin1String("foreign") ? *otherUser : *thisUser, old);
         QString blob = *persistence->store().getString(prefkeys::key);
@@ -231,7 +252,7 @@ private slots:
         const QString file = fileText(preferencesPath(dir));
         QVERIFY(holdsNoPrivateKey(file, id.privateKey));
         const auto stored = initPersistence(dir.path(), {})->store().getString(prefkeys::key);
-        QVERIFY(stored->startsWith(QLatin1String("k1:")));
+        QVERIFY(stored->startsWith(QLatin1String("k2:file:")));
         QCOMPARE(protector->unprotect(*stored), id.privateKey);
         QVERIFY(holdsNoPrivateKey(logs.text(), id.privateKey));
     }
@@ -239,7 +260,7 @@ private slots:
     void disagreeingFingerprintIsRecomputed()
     {
         QTemporaryDir dir;
-        auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("test key"));
+        auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kTestStore, QStringLiteral("test key"));
         const StoredSecurityContext id = sharedIdentity();
         auto persistence = storeWith(dir, *protector, id);
         const QString keyBlob = *persistence->store().getString(prefkeys::key);
@@ -257,7 +278,7 @@ private slots:
     void keyOfAnotherCertificateGivesANewIdentity()
     {
         QTemporaryDir dir;
-        auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("test key"));
+        auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kTestStore, QStringLiteral("test key"));
         StoredSecurityContext mixed = sharedIdentity();
         mixed.privateKey = secondIdentity().privateKey; // e.g. a write cut short between "key" and "cert"
         storeWith(dir, *protector, mixed);
@@ -273,13 +294,13 @@ private slots:
     void readSecurityContextNeedsAllThree()
     {
         QTemporaryDir dir;
-        auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("test key"));
+        auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kTestStore, QStringLiteral("test key"));
         auto persistence = storeWith(dir, *protector, sharedIdentity());
-        QCOMPARE(readSecurityContext(*persistence, *protector), sharedIdentity());
+        QCOMPARE(readWith(*persistence, protector), sharedIdentity());
         for (const QString &name : {prefkeys::fingerprint, prefkeys::cert, prefkeys::key}) {
             persistence->store().remove(name);
             try {
-                (void)readSecurityContext(*persistence, *protector);
+                (void)readWith(*persistence, protector);
                 QFAIL("read without all three");
             } catch (const IdentityError &e) {
                 QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("The preference \"%1\" is missing").arg(name));
@@ -290,7 +311,7 @@ private slots:
     void securityProviderHoldsTheStoredIdentity()
     {
         QTemporaryDir dir;
-        auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("test key"));
+        auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kTestStore, QStringLiteral("test key"));
         auto persistence = storeWith(dir, *protector, sharedIdentity());
         QString failure;
         try {
@@ -300,14 +321,121 @@ private slots:
         } catch (const ProviderError &e) {
             failure = QString::fromUtf8(e.what());
         }
-        QCOMPARE(failure, QStringLiteral("keyProtectorProvider not initialized"));
+        QCOMPARE(failure, QStringLiteral("keyProtectorsProvider not initialized"));
         Container container;
         container.overrideWith(persistenceProvider, persistence);
-        container.overrideWith(keyProtectorProvider, std::shared_ptr<KeyProtector>(protector));
+        container.overrideWith(keyProtectorsProvider, only(protector));
         QCOMPARE(container.read(securityProvider).state(), sharedIdentity());
     }
 
-    // Start-up runs ensureIdentity through the hooks and hands the protector to the container.
+    // Which key store made the stored key, and which answer at this start. A key whose store is
+    // away stays exactly as it was (the identity waits for that store); only a key that nothing
+    // here can open gives way to a new identity.
+    void keyWhoseStoreIsAwayIsKeptUntouched_data()
+    {
+        QTest::addColumn<QString>("madeBy");
+        QTest::addColumn<bool>("keyringAnswers");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("storedAfter");
+        const QString locked = QStringLiteral("locked"), opened = QStringLiteral("opened"), fresh = QStringLiteral("new");
+        const QString same = QStringLiteral("unchanged"), keyringLabel = QStringLiteral("k2:secret-service:"),
+                      fileLabel = QStringLiteral("k2:file:");
+        QTest::newRow("keyring's key, keyring away") << "keyring" << false << locked << same;
+        QTest::newRow("keyring's key, keyring back") << "keyring" << true << opened << same;
+        QTest::newRow("older keyring blob, keyring away") << "k1 keyring" << false << locked << same;
+        QTest::newRow("older keyring blob, keyring back") << "k1 keyring" << true << opened << keyringLabel;
+        QTest::newRow("older file blob, keyring away") << "k1 file" << false << opened << fileLabel;
+        QTest::newRow("older file blob, keyring back") << "k1 file" << true << opened << fileLabel;
+        QTest::newRow("file's key, keyring away") << "file" << false << opened << same;
+        QTest::newRow("another user's keyring key") << "foreign keyring" << true << fresh << keyringLabel;
+        QTest::newRow("another user's older blob") << "k1 foreign" << true << fresh << keyringLabel;
+        QTest::newRow("a key store this version does not know") << "unknown store" << true << locked << same;
+    }
+    void keyWhoseStoreIsAwayIsKeptUntouched()
+    {
+        QFETCH(QString, madeBy);
+        QFETCH(bool, keyringAnswers);
+        QFETCH(QString, outcome);
+        QFETCH(QString, storedAfter);
+        QTemporaryDir dir;
+        const QString awayReason = QStringLiteral("the Secret Service did not answer within 10 s");
+        const QByteArray keyringKey = randomWrappingKey();
+        auto keyring = std::make_shared<FixedKeyProtector>(keyringKey, QStringLiteral("secret-service"),
+                                                           QStringLiteral("Secret Service"));
+        auto file = std::make_shared<FileKeyProtector>(wrappingKeyFilePath(dir.path()));
+        const StoredSecurityContext old = sharedIdentity();
+
+        QString blob;
+        if (madeBy == QLatin1String("keyring"))
+            blob = keyring->protect(old.privateKey);
+        else if (madeBy == QLatin1String("k1 keyring"))
+            blob = legacyK1Blob(keyringKey, old.privateKey);
+        else if (madeBy == QLatin1String("file"))
+            blob = file->protect(old.privateKey);
+        else if (madeBy == QLatin1String("k1 file")) {
+            (void)FileKeyProtector(wrappingKeyFilePath(dir.path())).protect(QStringLiteral("x")); // makes the file
+            QFile keyFile(wrappingKeyFilePath(dir.path()));
+            QVERIFY(keyFile.open(QIODevice::ReadOnly));
+            blob = legacyK1Blob(keyFile.readAll(), old.privateKey);
+        } else if (madeBy == QLatin1String("foreign keyring"))
+            blob = FixedKeyProtector(randomWrappingKey(), QStringLiteral("secret-service"), QStringLiteral("other"))
+                       .protect(old.privateKey);
+        else if (madeBy == QLatin1String("k1 foreign"))
+            blob = legacyK1Blob(randomWrappingKey(), old.privateKey);
+        else
+            blob = FixedKeyProtector(randomWrappingKey(), QStringLiteral("future-store"), QStringLiteral("future"))
+                       .protect(old.privateKey);
+        {
+            auto persistence = initPersistence(dir.path(), {});
+            persistence->store().setString(prefkeys::key, blob);
+            persistence->store().setString(prefkeys::cert, old.certificate);
+            persistence->store().setString(prefkeys::fingerprint, old.certificateHash);
+        }
+        const bool keyFileBefore = QFile::exists(wrappingKeyFilePath(dir.path()));
+        const QString before = fileText(preferencesPath(dir));
+
+        auto protectors = std::make_shared<KeyProtectors>();
+        if (keyringAnswers)
+            protectors->available.push_back(keyring);
+        else
+            protectors->unavailable.push_back(
+                UnavailableKeyProtector{QStringLiteral("secret-service"), QStringLiteral("Secret Service"), awayReason});
+        protectors->available.push_back(file);
+
+        LogCapture logs;
+        auto persistence = initPersistence(dir.path(), hooksWith(protectors));
+        const SecurityContextReading reading = readSecurityContext(*persistence, *protectors);
+        const QString key = *persistence->store().getString(prefkeys::key);
+        if (outcome == QLatin1String("locked")) {
+            QCOMPARE(fileText(preferencesPath(dir)), before); // byte for byte: key, cert, fingerprint
+            QVERIFY(reading.lock);
+            QVERIFY(reading.identity.privateKey.isEmpty());
+            QCOMPARE(reading.identity.certificateHash, old.certificateHash);
+            QCOMPARE(logs.count(LogLevel::Warning), 1);
+            QVERIFY2(logs.text().contains(reading.lock->protectorName) && logs.text().contains(reading.lock->reason),
+                     qPrintable(logs.text()));
+            QVERIFY(logs.text().contains(QLatin1String("the identity is kept as it is")));
+            // Trying an older blob against the file makes no wrapping-key file.
+            QCOMPARE(QFile::exists(wrappingKeyFilePath(dir.path())), keyFileBefore);
+        } else if (outcome == QLatin1String("opened")) {
+            QVERIFY(!reading.lock);
+            QCOMPARE(reading.identity, old);
+            if (storedAfter == QLatin1String("unchanged"))
+                QCOMPARE(fileText(preferencesPath(dir)), before);
+            else
+                QVERIFY2(key.startsWith(storedAfter), qPrintable(key.left(20)));
+        } else {
+            QVERIFY(!reading.lock);
+            QVERIFY(reading.identity.certificateHash != old.certificateHash);
+            verifyConsistent(reading.identity);
+            QVERIFY(key.startsWith(storedAfter));
+            QVERIFY(logs.text().contains(QLatin1String("cannot be unprotected")));
+        }
+        QVERIFY(holdsNoPrivateKey(logs.text(), old.privateKey));
+        QVERIFY(!logs.text().contains(blob.mid(20, 24)));
+    }
+
+    // Start-up runs ensureIdentity through the hooks and hands the protectors to the container.
     void startupWiresTheProtector()
     {
         QTemporaryDir dir;
@@ -316,10 +444,10 @@ private slots:
         std::unique_ptr<Container> container =
             QCoro::waitFor(runStartupSequence({}, services, Platform::android));
         QVERIFY(container);
-        QCOMPARE(&container->read(keyProtectorProvider), protector.get());
+        QCOMPARE(container->read(keyProtectorsProvider).available.front().get(), protector.get());
         const StoredSecurityContext &id = container->read(securityProvider).state();
         QCOMPARE(id.certificateHash, opensslFingerprint(encodeCertificatePem(id.certificate)));
-        QCOMPARE(id, readSecurityContext(container->read(persistenceProvider), *protector));
+        QCOMPARE(id, readWith(container->read(persistenceProvider), protector));
     }
 };
 

@@ -1,12 +1,15 @@
-// Key protection: the "k1:" format, the 0600 wrapping-key file and the choice of the protector. CI has
-// no Secret Service, so the file fallback is what runs here; tst_secret_service covers libsecret.
+// Key protection: the labelled "k2:" format and the older "k1:" one, the 0600 wrapping-key file and
+// the protectors the platform offers. CI has no Secret Service, so the file fallback is what runs
+// here; tst_secret_service and tst_secret_service_lookup cover libsecret.
 
 #include "core/startup/Logging.h"
 #include "platform/keys/FileKeyProtector.h"
 #include "platform/keys/KeyProtector.h"
+#include "platform/keys/PlatformKeyProtectors.h"
 #include "platform/keys/SecretServiceKeyProtector.h"
 
 #include "support/IdentityTestSupport.h"
+#include "support/LegacyKeyBlob.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,8 +35,24 @@ int fileMode(const QString &path)
     return int(info.st_mode & 07777);
 }
 
-QByteArray blobOf(const QString &stored) { return QByteArray::fromBase64(stored.mid(3).toLatin1()); }
-QString storedOf(const QByteArray &blob) { return QStringLiteral("k1:") + QString::fromLatin1(blob.toBase64()); }
+const QString kLabel = QStringLiteral("test-store");
+
+// The bytes after the prefix (and the label of a "k2:" text).
+QByteArray blobOf(const QString &stored)
+{
+    const qsizetype at = stored.startsWith(QLatin1String("k2:")) ? stored.indexOf(QLatin1Char(':'), 3) + 1 : 3;
+    return QByteArray::fromBase64(stored.mid(at).toLatin1());
+}
+QString storedOf(const QByteArray &blob, const QString &label = kLabel)
+{
+    return QStringLiteral("k2:%1:").arg(label) + QString::fromLatin1(blob.toBase64());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 void expectUnprotectFails(KeyProtector &protector, const QString &stored)
 {
@@ -53,12 +72,13 @@ void expectUnprotectFails(KeyProtector &protector, const QString &stored)
 class TestKeyProtector : public QObject {
     Q_OBJECT
 private slots:
-    void roundTripInK1Format()
+    void roundTripInLabelledFormat()
     {
-        FixedKeyProtector protector(randomWrappingKey(), QStringLiteral("test"));
+        FixedKeyProtector protector(randomWrappingKey(), kLabel, QStringLiteral("test"));
         const QString a = protector.protect(kBody);
         const QString b = protector.protect(kBody);
-        QVERIFY(a.startsWith(QLatin1String("k1:")));
+        QVERIFY(a.startsWith(QLatin1String("k2:test-store:")));
+        QCOMPARE(KeyProtector::labelOf(a), std::optional<QString>(kLabel));
         QVERIFY(KeyProtector::isProtected(a));
         QVERIFY(!a.contains(kBody.left(32)));
         // nonce (12) ‖ ciphertext (same length as the body) ‖ tag (16)
@@ -71,14 +91,38 @@ private slots:
 
     void plainBodyPassesThrough()
     {
-        FixedKeyProtector protector(randomWrappingKey(), QStringLiteral("test"));
+        FixedKeyProtector protector(randomWrappingKey(), kLabel, QStringLiteral("test"));
         QVERIFY(!KeyProtector::isProtected(kBody));
+        QCOMPARE(KeyProtector::labelOf(kBody), std::nullopt);
         QCOMPARE(protector.unprotect(kBody), kBody);
+    }
+
+    // Blobs an older version wrote do not say which protector made them; the one that did still
+    // opens them, no other does.
+    void unlabelledBlobsStillOpen()
+    {
+        const QByteArray key = randomWrappingKey();
+        const QString legacy = legacyK1Blob(key, kBody);
+        QVERIFY(KeyProtector::isProtected(legacy));
+        QCOMPARE(KeyProtector::labelOf(legacy), std::nullopt);
+        FixedKeyProtector maker(key, kLabel, QStringLiteral("test"));
+        QCOMPARE(maker.unprotect(legacy), kBody);
+        FixedKeyProtector other(randomWrappingKey(), kLabel, QStringLiteral("other"));
+        expectUnprotectFails(other, legacy);
+
+        // Through the wrapping-key file as well, with the key the file holds.
+        QTemporaryDir dir;
+        const QString path = wrappingKeyFilePath(dir.path());
+        FileKeyProtector(path).protect(kBody); // makes the file
+        FileKeyProtector file(path);
+        QCOMPARE(file.unprotect(legacyK1Blob(readFile(path), kBody)), kBody);
+        expectUnprotectFails(file, legacy);
     }
 
     void tamperedOrForeignBlobsFail()
     {
-        FixedKeyProtector protector(randomWrappingKey(), QStringLiteral("test"));
+        const QByteArray key = randomWrappingKey();
+        FixedKeyProtector protector(key, kLabel, QStringLiteral("test"));
         const QString stored = protector.protect(kBody);
         const QByteArray blob = blobOf(stored);
         for (const int at : {0, 11, 12, 100, int(blob.size()) - 16, int(blob.size()) - 1}) {
@@ -90,8 +134,16 @@ private slots:
         expectUnprotectFails(protector, storedOf(blob.left(20)));
         expectUnprotectFails(protector, QStringLiteral("k1:"));
         expectUnprotectFails(protector, QStringLiteral("k1:@@not base64@@"));
-        FixedKeyProtector otherUser(randomWrappingKey(), QStringLiteral("other"));
+        expectUnprotectFails(protector, QStringLiteral("k2:test-store:"));
+        expectUnprotectFails(protector, QStringLiteral("k2:test-store:@@not base64@@"));
+        FixedKeyProtector otherUser(randomWrappingKey(), kLabel, QStringLiteral("other"));
         expectUnprotectFails(otherUser, stored);
+        // Another protector's label is refused, and the label is bound into the tag: the same
+        // bytes under another label do not open even with the same wrapping key.
+        expectUnprotectFails(protector, storedOf(blob, QStringLiteral("other-store")));
+        FixedKeyProtector sameKeyOtherLabel(key, QStringLiteral("other-store"), QStringLiteral("other"));
+        expectUnprotectFails(sameKeyOtherLabel, storedOf(blob, QStringLiteral("other-store")));
+        QCOMPARE(sameKeyOtherLabel.unprotect(sameKeyOtherLabel.protect(kBody)), kBody);
     }
 
     void fileFallbackMakesA0600KeyFileAndWarnsOnce()
@@ -144,39 +196,69 @@ private slots:
         }
         LogCapture logs;
         FileKeyProtector protector(path);
-        expectUnprotectFails(protector, stored); // the identity is then made anew
+        expectUnprotectFails(protector, stored); // the identity is then made anew,
+        QCOMPARE(readFile(path), QByteArray("short"));
+        QCOMPARE(protector.unprotect(protector.protect(kBody)), kBody); // and protecting it replaces the file
         QCOMPARE(QFileInfo(path).size(), 32);
         QCOMPARE(fileMode(path), 0600);
-        QCOMPARE(protector.unprotect(protector.protect(kBody)), kBody);
-        QVERIFY(logs.text().contains(QLatin1String("is damaged")));
+        QCOMPARE(logs.text().count(QLatin1String("is damaged")), 1);
     }
 
-    void chooseFallsBackToTheFile()
+    // Trying a blob against the file (an unlabelled one may be the file's) makes no key file and
+    // says nothing about file protection.
+    void unprotectingNeverMakesAKeyFile()
     {
         QTemporaryDir dir;
-        int probes = 0;
-        auto chosen = QCoro::waitFor(chooseKeyProtector(
-            dir.path(), KeyProtectorChoice{[&]() -> QCoro::Task<std::shared_ptr<KeyProtector>> {
-                ++probes;
-                co_return std::shared_ptr<KeyProtector>();
-            }}));
-        QCOMPARE(probes, 1);
-        auto *file = dynamic_cast<FileKeyProtector *>(chosen.get());
+        const QString path = wrappingKeyFilePath(dir.path());
+        FixedKeyProtector elsewhere(randomWrappingKey(), kFileProtectorId, QStringLiteral("elsewhere"));
+        LogCapture logs;
+        FileKeyProtector protector(path);
+        expectUnprotectFails(protector, legacyK1Blob(randomWrappingKey(), kBody));
+        expectUnprotectFails(protector, elsewhere.protect(kBody));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(logs.count(LogLevel::Warning), 0);
+    }
+
+    void secretServiceComesFirstThenTheFile()
+    {
+        QTemporaryDir dir;
+        auto keyring = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kSecretServiceProtectorId,
+                                                           kSecretServiceProtectorName);
+        int asked = 0;
+        PlatformKeyProtectors source(dir.path(), [&]() -> QCoro::Task<SecretServiceAnswer> {
+            ++asked;
+            co_return SecretServiceAnswer{keyring, QString()};
+        });
+        const KeyProtectors found = QCoro::waitFor(source.findProtectors());
+        QCOMPARE(asked, 1);
+        QCOMPARE(found.available.size(), size_t(2));
+        QCOMPARE(found.available[0].get(), keyring.get());
+        auto *file = dynamic_cast<FileKeyProtector *>(found.available[1].get());
         QVERIFY(file);
         QCOMPARE(file->filePath(), QDir(dir.path()).filePath(QStringLiteral("identity-wrapping.key")));
+        QCOMPARE(file->id(), QStringLiteral("file"));
         QCOMPARE(file->name(), QStringLiteral("wrapping-key file"));
+        QVERIFY(found.unavailable.empty());
+        QCOMPARE(found.byId(QStringLiteral("secret-service")).get(), keyring.get());
+        QVERIFY(!QFile::exists(wrappingKeyFilePath(dir.path()))); // finding makes no file
     }
 
-    void choosePrefersTheSecretService()
+    void silentSecretServiceIsReportedWithItsReason()
     {
         QTemporaryDir dir;
-        auto fake = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("Secret Service"));
-        auto chosen = QCoro::waitFor(chooseKeyProtector(
-            dir.path(), KeyProtectorChoice{[&]() -> QCoro::Task<std::shared_ptr<KeyProtector>> {
-                co_return std::shared_ptr<KeyProtector>(fake);
-            }}));
-        QCOMPARE(chosen.get(), fake.get());
-        QVERIFY(!QFile::exists(wrappingKeyFilePath(dir.path())));
+        PlatformKeyProtectors source(dir.path(), []() -> QCoro::Task<SecretServiceAnswer> {
+            co_return SecretServiceAnswer{nullptr, QStringLiteral("the Secret Service did not answer within 10 s")};
+        });
+        const KeyProtectors found = QCoro::waitFor(source.findProtectors());
+        QCOMPARE(found.available.size(), size_t(1));
+        QCOMPARE(found.available[0]->id(), QStringLiteral("file"));
+        const std::vector<UnavailableKeyProtector> away{{QStringLiteral("secret-service"), QStringLiteral("Secret Service"),
+                                                         QStringLiteral("the Secret Service did not answer within 10 s")}};
+        QCOMPARE(found.unavailable, away);
+        QVERIFY(!found.byId(QStringLiteral("secret-service")));
+        // The same file protector every time: it reads its file and warns once per run.
+        const KeyProtectors again = QCoro::waitFor(source.findProtectors());
+        QCOMPARE(again.available[0].get(), found.available[0].get());
     }
 
     // The real probe, before any bus connection is made in this process.

@@ -2,6 +2,7 @@
 // private session bus and gnome-keyring's secrets component in a temp home.
 
 #include "platform/keys/KeyProtector.h"
+#include "platform/keys/PlatformKeyProtectors.h"
 #include "platform/keys/SecretServiceKeyProtector.h"
 
 #include "support/IdentityTestSupport.h"
@@ -29,19 +30,20 @@ private slots:
         QVERIFY2(first.protector, qPrintable(first.reason));
         QCOMPARE(first.protector->name(), QStringLiteral("Secret Service"));
         const QString stored = first.protector->protect(body);
-        QVERIFY(stored.startsWith(QLatin1String("k1:")));
+        QVERIFY(stored.startsWith(QLatin1String("k2:secret-service:")));
 
         // The next start finds the same wrapping key in the keyring.
         const SecretServiceAnswer second = QCoro::waitFor(lookup.find());
         QVERIFY2(second.protector, qPrintable(second.reason));
         QCOMPARE(second.protector->unprotect(stored), body);
 
-        // chooseKeyProtector takes it and writes no wrapping-key file.
+        // The desktop's key stores offer it first and write no wrapping-key file.
         QTemporaryDir dir;
         LogCapture logs;
-        auto chosen = QCoro::waitFor(chooseKeyProtector(dir.path(), secretServiceChoice(lookup)));
-        QCOMPARE(chosen->name(), QStringLiteral("Secret Service"));
-        QCOMPARE(chosen->unprotect(stored), body);
+        const KeyProtectors found = QCoro::waitFor(PlatformKeyProtectors::forDesktop(dir.path())->findProtectors());
+        QVERIFY(found.unavailable.empty());
+        QCOMPARE(found.available.front()->name(), QStringLiteral("Secret Service"));
+        QCOMPARE(found.available.front()->unprotect(stored), body);
         QVERIFY(!QFile::exists(wrappingKeyFilePath(dir.path())));
         QCOMPARE(logs.count(LogLevel::Warning), 0);
     }

@@ -5,11 +5,11 @@
 #include "platform/keys/SecretServiceKeyProtector.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
+#include <QFuture>
 #include <QPromise>
 #include <QString>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <openssl/crypto.h>
 
@@ -21,6 +21,7 @@ namespace kestrine {
 namespace {
 
 constexpr int kBusCallTimeoutMs = 3000;
+constexpr std::chrono::milliseconds kPollInterval{50};
 constexpr qsizetype kWrappingKeyBytes = 32;
 const char *const kSecretsBusName = "org.freedesktop.secrets";
 
@@ -198,8 +199,6 @@ QCoro::Task<SecretServiceAnswer> SecretServiceKeyLookup::find()
     m_requests.push_back(request);
 
     const QFuture<SecretServiceAnswer> future = request->promise.future();
-    QFutureWatcher<SecretServiceAnswer> watcher;
-    watcher.setFuture(future);
     request->promise.start();
     std::thread([request] {
         SecretServiceAnswer answer = askKeyring(request->cancellable);
@@ -207,7 +206,11 @@ QCoro::Task<SecretServiceAnswer> SecretServiceKeyLookup::find()
         request->promise.finish();
     }).detach();
 
-    co_await qCoro(&watcher, &QFutureWatcherBase::finished, m_bound);
+    // A plain sleep between looks: QCoro 0.8's signal wait with a time-out can touch freed memory
+    // when the signal comes after the time-out.
+    const auto deadline = std::chrono::steady_clock::now() + m_bound;
+    while (!future.isFinished() && std::chrono::steady_clock::now() < deadline)
+        co_await QCoro::sleepFor(kPollInterval);
     if (future.isFinished() && future.resultCount() > 0)
         co_return future.result();
     g_cancellable_cancel(request->cancellable);

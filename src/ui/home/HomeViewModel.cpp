@@ -142,7 +142,8 @@ QCoro::Task<> HomeViewModel::confirmServerRestart()
     if (answer != true || !self)
         co_return;
     try {
-        ui.container.read(serverProvider).restartServer();
+        // A private key whose store was away at start is asked for again first (bounded).
+        co_await ui.container.read(serverProvider).restartServerRetryingKeyStore();
         if (ui.isRootMounted())
             ui.snackbars.showInfo(currentTranslations(ui.container)->messages().serverRestarted());
         co_await ui.container.read(discoveryServiceProvider).recheckAfterWake();

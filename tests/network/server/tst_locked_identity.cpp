@@ -14,6 +14,7 @@
 #include "platform/keys/KeyProtector.h"
 
 #include "support/IdentityTestSupport.h"
+#include "support/ScriptedKeyStores.h"
 #include "support/ServerFixture.h"
 #include "support/TestHttpClient.h"
 
@@ -29,38 +30,6 @@ using namespace kestrine::test;
 using namespace kestrine::testing;
 
 namespace {
-
-const QString kKeyringId = QStringLiteral("secret-service");
-const QString kKeyringName = QStringLiteral("Secret Service");
-const QString kAwayReason = QStringLiteral("the Secret Service did not answer within 10 s");
-
-// Answers with what the test says the desktop offers now; counts the questions.
-class ScriptedKeyStores : public KeyProtectorSource {
-public:
-    KeyProtectors answer;
-    int asked = 0;
-    QCoro::Task<KeyProtectors> findProtectors() override
-    {
-        ++asked;
-        co_return answer;
-    }
-};
-
-KeyProtectors keyringAway(std::shared_ptr<KeyProtector> file)
-{
-    KeyProtectors protectors;
-    protectors.available.push_back(std::move(file));
-    protectors.unavailable.push_back(UnavailableKeyProtector{kKeyringId, kKeyringName, kAwayReason});
-    return protectors;
-}
-
-KeyProtectors keyringBack(std::shared_ptr<KeyProtector> keyring, std::shared_ptr<KeyProtector> file)
-{
-    KeyProtectors protectors;
-    protectors.available.push_back(std::move(keyring));
-    protectors.available.push_back(std::move(file));
-    return protectors;
-}
 
 // The home page's restart, run to its end: the server state, or the text it was refused with.
 struct RestartOutcome {
@@ -96,15 +65,10 @@ private slots:
     void serverWaitsForTheKeyStoreAndKeepsTheIdentity()
     {
         const StoredSecurityContext identity = sharedIdentity();
-        auto keyring = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kKeyringId, kKeyringName);
-        auto file = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("file"),
-                                                        QStringLiteral("wrapping-key file"));
+        auto keyring = keyringProtector();
+        auto file = fileProtector();
         QTemporaryDir dir;
-        auto persistence =
-            std::make_shared<PersistenceService>(PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json"))));
-        persistence->store().setString(prefkeys::key, keyring->protect(identity.privateKey));
-        persistence->store().setString(prefkeys::cert, identity.certificate);
-        persistence->store().setString(prefkeys::fingerprint, identity.certificateHash);
+        auto persistence = preferencesProtectedBy(dir, *keyring, identity);
         persistence->set(settings::port, 0);
 
         Container container;
@@ -119,7 +83,7 @@ private slots:
         // Locked: the public half of the identity, no private key.
         SecurityNotifier &security = container.read(securityProvider);
         QVERIFY(security.keyLock());
-        QCOMPARE(*security.keyLock(), (KeyLock{kKeyringName, kAwayReason}));
+        QCOMPARE(*security.keyLock(), (KeyLock{kKeyringName, kKeyringAwayReason}));
         QCOMPARE(security.state().certificateHash, identity.certificateHash);
         QCOMPARE(security.state().certificate, identity.certificate);
         QVERIFY(security.state().privateKey.isEmpty());
@@ -133,7 +97,7 @@ private slots:
             failure = QString::fromUtf8(e.what());
         }
         QCOMPARE(failure, security.keyLock()->message());
-        QVERIFY2(failure.contains(kKeyringName) && failure.contains(kAwayReason), qPrintable(failure));
+        QVERIFY2(failure.contains(kKeyringName) && failure.contains(kKeyringAwayReason), qPrintable(failure));
         QVERIFY(holdsNoPrivateKey(failure, identity.privateKey));
         QVERIFY(!server.state());
         QVERIFY_THROWS_EXCEPTION(IdentityLockedError, container.read(httpClientsProvider));
@@ -149,7 +113,7 @@ private slots:
             QVERIFY(!server.state());
             QVERIFY(security.keyLock());
             QCOMPARE(changed.count(), 0);
-            QVERIFY(logs.text().contains(QStringLiteral("[Init] The Secret Service is still not available (%1)").arg(kAwayReason)));
+            QVERIFY(logs.text().contains(QStringLiteral("[Init] The Secret Service is still not available (%1)").arg(kKeyringAwayReason)));
         }
 
         // The store is back: the restart serves the same identity, and the clients can be built.
@@ -173,16 +137,11 @@ private slots:
     void storeThatCannotOpenTheKeyKeepsItLocked()
     {
         const StoredSecurityContext identity = sharedIdentity();
-        auto keyring = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kKeyringId, kKeyringName);
-        auto resetKeyring = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kKeyringId, kKeyringName);
-        auto file = std::make_shared<FixedKeyProtector>(randomWrappingKey(), QStringLiteral("file"),
-                                                        QStringLiteral("wrapping-key file"));
+        auto keyring = keyringProtector();
+        auto resetKeyring = keyringProtector();
+        auto file = fileProtector();
         QTemporaryDir dir;
-        auto persistence =
-            std::make_shared<PersistenceService>(PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json"))));
-        persistence->store().setString(prefkeys::key, keyring->protect(identity.privateKey));
-        persistence->store().setString(prefkeys::cert, identity.certificate);
-        persistence->store().setString(prefkeys::fingerprint, identity.certificateHash);
+        auto persistence = preferencesProtectedBy(dir, *keyring, identity);
         Container container;
         container.overrideWith(persistenceProvider, persistence);
         container.overrideWith(keyProtectorsProvider, std::make_shared<KeyProtectors>(keyringAway(file)));

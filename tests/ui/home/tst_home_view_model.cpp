@@ -1,8 +1,11 @@
 #include "ui/home/HomeViewModel.h"
 
+#include "support/IdentityTestSupport.h"
+#include "support/ScriptedKeyStores.h"
 #include "support/UiFixture.h"
 
 #include "core/gallery/GalleryStore.h"
+#include "core/identity/SecurityProvider.h"
 #include "network/server/ServerNotifier.h"
 
 #include <QDir>
@@ -146,6 +149,51 @@ private slots:
         QVERIFY(m_ui->snackbars.isError());
         QVERIFY2(!m_ui->snackbars.text().isEmpty(), "the failure's own text");
         QVERIFY(m_home->serverProblem());
+    }
+
+    // A private key whose keyring was away at start: the server problem shows, its restart asks the
+    // keyring again and says why while it stays away, and serves the same identity once it is back.
+    void aKeyWaitingForItsKeyringIsAServerProblemUntilARestartFindsIt()
+    {
+        const StoredSecurityContext &identity = testing::sharedIdentity();
+        auto keyring = testing::keyringProtector();
+        auto file = testing::fileProtector();
+        Container &container = m_ui->container;
+        testing::storeProtectedBy(container.read(persistenceProvider), *keyring, identity);
+        auto stores = std::make_shared<testing::ScriptedKeyStores>();
+        stores->answer = testing::keyringAway(file);
+        container.overrideWith(keyProtectorSourceProvider, std::shared_ptr<KeyProtectorSource>(stores));
+        // What start-up reads when the keyring did not answer.
+        SecurityContextReading reading = readSecurityContext(container.read(persistenceProvider), stores->answer);
+        QVERIFY(reading.lock);
+        const QString reason = reading.lock->message();
+        container.overrideWith(securityProvider, std::make_shared<SecurityNotifier>(
+                                                     container, std::move(reading.identity), std::move(reading.lock)));
+        ServerNotifier &server = container.read(serverProvider);
+        QVERIFY_THROWS_EXCEPTION(IdentityLockedError, server.startServerFromSettings());
+        m_home->markInitialized();
+        QVERIFY(m_home->serverProblem());
+
+        m_ui->dialogs.answers = {QVariant(true)};
+        QCoro::waitFor(m_home->confirmServerRestart());
+        QCOMPARE(stores->asked, 1);
+        QVERIFY(!server.state());
+        QVERIFY(m_home->serverProblem());
+        QVERIFY(m_ui->snackbars.isError());
+        QCOMPARE(m_ui->snackbars.text(), reason);
+        QVERIFY2(reason.contains(testing::kKeyringName) && reason.contains(testing::kKeyringAwayReason),
+                 qPrintable(reason));
+
+        stores->answer = testing::keyringBack(keyring, file);
+        m_ui->dialogs.answers = {QVariant(true)};
+        QCoro::waitFor(m_home->confirmServerRestart());
+        QCOMPARE(stores->asked, 2);
+        QVERIFY(server.state());
+        QVERIFY(!m_home->serverProblem());
+        QVERIFY(!m_ui->snackbars.isError());
+        QCOMPARE(m_ui->snackbars.text(), QStringLiteral("Server restarted"));
+        QCOMPARE(container.read(securityProvider).state(), identity);
+        server.stopServer();
     }
 
     void aStoppedServerIsAProblemOnlyAfterStartUp()

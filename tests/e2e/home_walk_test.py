@@ -7,6 +7,10 @@ import time
 import display
 
 TABS = ["Capture", "Gallery", "Devices"]
+# A control whose press shows nothing new here by design: a scan in a namespace with no one to find.
+NO_VISIBLE_EFFECT = {"Refresh"}
+# The capture mode is a choice: the chosen one answers nothing, so the other is chosen first.
+CHOICES = {"Screen": "Window", "Window": "Screen"}
 
 
 def on_screen(app):
@@ -43,6 +47,28 @@ def answers(app, control, via):
     return False
 
 
+def restore_renamed(app, control):
+    """A toggle that renamed itself when pressed (Show More → Show Less) is pressed back, so the
+    next press finds it by its first name."""
+    if app.exists(control.name, control.role, in_popup=False):
+        return
+    for node in app.find_all(role=control.role, in_popup=False, interactive=True):
+        if node.extents == control.extents:
+            app.press(node.name, node.role, in_popup=False)
+            app.wait_for(control.name, control.role, in_popup=False)
+            return
+
+
+def unchoose(app, control):
+    if control.name not in CHOICES or not app.find(control.name, control.role, in_popup=False).checked:
+        return
+    app.press(CHOICES[control.name], in_popup=False)
+    deadline = time.monotonic() + 10
+    while app.find(control.name, control.role, in_popup=False).checked:
+        assert time.monotonic() < deadline, f"{control.name} stayed chosen"
+        time.sleep(0.1)
+
+
 def tabs_and_controls():
     with display.Copy("walk") as app:
         app.start("-v")
@@ -73,13 +99,16 @@ def tabs_and_controls():
             print(f"--- home window, {width} px wide")
             print(display.format_dump(nodes))
             assert display.unnamed_controls(nodes) == [], display.unnamed_controls(nodes)
-            controls = [n for n in nodes if n.interactive and n.showing and not n.in_popup]
+            controls = [n for n in nodes if n.interactive and n.showing and not n.in_popup
+                        and n.name not in NO_VISIBLE_EFFECT]
             assert len(controls) >= len(TABS) + 2, controls
             for control in controls:
                 for via in ("pointer", "action"):
                     back_home(app, "Gallery" if control.name == "Capture" else "Capture")
+                    unchoose(app, control)
                     if not answers(app, control, via):
                         silent.append(f"{width} px: {control.role} {control.name!r} ({via})")
+                    restore_renamed(app, control)
         assert silent == [], f"controls that did nothing: {silent}"
 
 

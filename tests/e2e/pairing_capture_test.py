@@ -96,7 +96,7 @@ def pair_and_capture():
         # Capture: A picks B's second monitor and asks for it; the picture comes back into A's
         # gallery, the card showing its progress on the way.
         a.press("Capture", in_popup=False)
-        a.press("Screen", role="push button")
+        a.press("Screen", in_popup=False)
         if not a.exists("device-b", role="push button"):
             a.press("Refresh", role="push button")
         a.wait_for("device-b", role="push button", timeout=60)

@@ -265,9 +265,16 @@ void CapturePageModel::captureThisDevice()
             try {
                 co_await kestrine::captureThisDevice(ui, QPointer<QObject>(self.data()), modeOrMonitor);
             } catch (...) {
-                // The card takes taps again whatever went wrong; runDetached logs the failure.
-                if (self)
+                // The card takes taps again whatever went wrong, the user hears of it, and
+                // runDetached logs the failure.
+                if (self) {
                     self->setCapturingThisDevice(false);
+                    if (ui.isRootMounted()) {
+                        const auto texts = currentTranslations(ui.container);
+                        ui.snackbars.showError(texts->errors().captureFailed(
+                            texts->deviceTypes().value(static_cast<qsizetype>(DeviceType::thisDevice))));
+                    }
+                }
                 throw;
             }
             if (self)

@@ -13,6 +13,11 @@ AbstractButton {
     property bool selected: false
     property real iconSize: 40
 
+    // Read as checked while selected; a click never unchecks it (the selection decides).
+    checkable: true
+    checked: selected
+    onToggled: checked = Qt.binding(function() { return control.selected })
+
     implicitWidth: 100
     implicitHeight: 100
     hoverEnabled: true

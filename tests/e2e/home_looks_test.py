@@ -1,9 +1,11 @@
 """Screenshots of the home window for a human look (written as artefacts): 700 px wide (side panel)
-and 699 px (app bar, drawer, bottom bar), light and dark, and in Arabic, right to left. Checks
-the layout each width must have, and that Arabic mirrors it."""
+and 699 px (app bar, drawer, bottom bar, the capture options sheet), light and dark, and in
+Arabic, right to left, with a snackbar. Checks the layout each width must have, and that Arabic
+mirrors it."""
 
 import json
 import os
+import tempfile
 
 import display
 
@@ -13,7 +15,8 @@ def texts(language):
               encoding="utf-8") as f:
         tree = json.load(f)
     return {"tabs": [tree["capture"]["title"], tree["gallery"]["title"], tree["devicesPage"]["title"]],
-            "menu": tree["common"]["menu"]}
+            "menu": tree["common"]["menu"], "close": tree["common"]["close"],
+            "options": tree["captureOptions"]["title"]}
 
 
 def tab_centres(app, tabs):
@@ -49,6 +52,31 @@ def shots(app, label, words, right_to_left=False):
     app.key("Escape")
     app.wait_gone(tabs[1], interactive=True, in_popup=True)
 
+    # The capture options sheet, centred over the compact window.
+    app.press(words["options"], role="push button")
+    close = app.wait_for(words["close"], role="push button", in_popup=True)
+    window = app.wait_window().extents
+    centre = close.extents[0] + close.extents[2] // 2
+    assert abs(centre - (window[0] + window[2] // 2)) <= 2, f"sheet not centred: {close.extents} in {window}"
+    app.screenshot(f"{label}-699-options", window_only=True)
+    app.key("Escape")
+    app.wait_gone(words["close"], role="push button", in_popup=True)
+
+
+def snackbar_shot(app, label, words, right_to_left=False):
+    """Two images dropped: the snackbar, its close button at the trailing end."""
+    with tempfile.TemporaryDirectory() as folder:
+        files = [os.path.join(folder, name) for name in ("a.png", "b.png")]
+        for path in files:
+            display.write_png(path)
+        assert app.drop_files(files) == "copy"
+        bar = app.wait_for(role="alert")
+    close = app.find(words["close"], role="push button")
+    bar_centre = bar.extents[0] + bar.extents[2] // 2
+    at_trailing_end = close.extents[0] < bar_centre if right_to_left else close.extents[0] > bar_centre
+    assert at_trailing_end, f"close button {close.extents} on the wrong side of the snackbar {bar.extents}"
+    app.screenshot(f"{label}-snackbar", window_only=True)
+
 
 def light_and_dark():
     for theme in ("light", "dark"):
@@ -56,6 +84,7 @@ def light_and_dark():
             app.write_prefs({"theme_mode": theme})
             app.start()
             shots(app, f"home-{theme}", texts("en"))
+            snackbar_shot(app, f"home-{theme}", texts("en"))
 
 
 def arabic_right_to_left():
@@ -63,6 +92,7 @@ def arabic_right_to_left():
         app.write_prefs({"locale": "ar"})
         app.start()
         shots(app, "home-ar", texts("ar"), right_to_left=True)
+        snackbar_shot(app, "home-ar", texts("ar"), right_to_left=True)
 
 
 display.run(light_and_dark, arabic_right_to_left)

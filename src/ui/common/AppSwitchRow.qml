@@ -23,6 +23,9 @@ SwitchDelegate {
 
     contentItem: RowLayout {
         spacing: 16
+        // The layout mirrors its items and their margins itself, following the control.
+        LayoutMirroring.enabled: control.mirrored
+        LayoutMirroring.childrenInherit: true
         Icon {
             visible: control.iconName !== ""
             name: control.iconName
@@ -30,8 +33,8 @@ SwitchDelegate {
         }
         Label {
             Layout.fillWidth: true
-            Layout.rightMargin: control.mirrored ? 0 : control.indicator.width + control.spacing
-            Layout.leftMargin: control.mirrored ? control.indicator.width + control.spacing : 0
+            // Room for the indicator at the trailing end.
+            Layout.rightMargin: control.indicator.width + control.spacing
             text: control.text
             font: control.font
             wrapMode: Text.Wrap

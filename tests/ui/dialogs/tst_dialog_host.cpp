@@ -68,6 +68,7 @@ private slots:
         QTest::newRow("OK") << "OK" << 1;
         QTest::newRow("Cancel") << "Cancel" << 0;
         QTest::newRow("Escape") << "Escape" << -1;
+        QTest::newRow("a tap outside") << "outside" << -1;
         QTest::newRow("closed from outside") << "closeAll" << -1;
     }
 
@@ -84,6 +85,8 @@ private slots:
 
         if (how == u"Escape")
             QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        else if (how == u"outside")
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
         else if (how == u"closeAll")
             m_qml.objects.popups.closeAll();
         else
@@ -122,6 +125,14 @@ private slots:
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
         QTRY_VERIFY(dismissed->done);
         QCOMPARE(*dismissed->result, std::nullopt);
+
+        // The sheet lies at the bottom: a tap above it.
+        auto tapped = startTask(showConfirmSheet(*m_host, QStringLiteral("Pair?"), QString(),
+                                                 QStringLiteral("Send pairing request"), false));
+        QVERIFY(test::waitOpened(m_qml.objects.popups));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 20));
+        QTRY_VERIFY(tapped->done);
+        QCOMPARE(*tapped->result, std::nullopt);
     }
 
     void aDialogGoneWithTheWindowAnswersNothing()

@@ -16,7 +16,7 @@ def texts(language):
         tree = json.load(f)
     return {"tabs": [tree["capture"]["title"], tree["gallery"]["title"], tree["devicesPage"]["title"]],
             "menu": tree["common"]["menu"], "close": tree["common"]["close"],
-            "options": tree["captureOptions"]["title"]}
+            "options": tree["captureOptions"]["title"], "settings": tree["settings"]["title"]}
 
 
 def tab_centres(app, tabs):
@@ -78,6 +78,18 @@ def snackbar_shot(app, label, words, right_to_left=False):
     app.screenshot(f"{label}-snackbar", window_only=True)
 
 
+def pushed_page_shot(app, label, words, back, right_to_left=False):
+    """The settings page over home: its back button at the leading end."""
+    app.press(words["settings"], role="push button", in_popup=False)
+    button = app.wait_for(back, role="push button").extents
+    window = app.wait_window().extents
+    at_leading_end = (button[0] > window[0] + window[2] // 2) == right_to_left
+    assert at_leading_end, f"back button {button} not at the leading end of {window}"
+    app.screenshot(f"{label}-settings", window_only=True)
+    app.key("Escape")
+    app.wait_gone(back, role="push button")
+
+
 def light_and_dark():
     for theme in ("light", "dark"):
         with display.Copy(f"looks-{theme}") as app:
@@ -85,6 +97,7 @@ def light_and_dark():
             app.start()
             shots(app, f"home-{theme}", texts("en"))
             snackbar_shot(app, f"home-{theme}", texts("en"))
+            pushed_page_shot(app, f"home-{theme}", texts("en"), "Back")
 
 
 def arabic_right_to_left():
@@ -93,6 +106,7 @@ def arabic_right_to_left():
         app.start()
         shots(app, "home-ar", texts("ar"), right_to_left=True)
         snackbar_shot(app, "home-ar", texts("ar"), right_to_left=True)
+        pushed_page_shot(app, "home-ar", texts("ar"), "رجوع", right_to_left=True)
 
 
 display.run(light_and_dark, arabic_right_to_left)

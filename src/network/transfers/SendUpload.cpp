@@ -217,9 +217,10 @@ QCoro::Task<> uploadFiles(Container &ref, QString sessionId, std::shared_ptr<Pee
             UploadProgress reports;
             reports.interval = ref.read(timingsProvider).uploadProgressInterval;
             reports.clock = ref.read(clockProvider).monotonic;
-            reports.onProgress = [&progress, sessionId, fileId](qint64 sent, qint64 total) {
+            // A structured binding captured by name is beyond clang 15, which builds the fuzz targets.
+            reports.onProgress = [&progress, sessionId, id = fileId](qint64 sent, qint64 total) {
                 if (total > 0)
-                    progress.setFileProgress(sessionId, fileId, static_cast<double>(sent) / static_cast<double>(total));
+                    progress.setFileProgress(sessionId, id, static_cast<double>(sent) / static_cast<double>(total));
             };
             response = co_await client->postFile(std::move(request), body.get(), mimeTypeOf(file.file.fileName),
                                                  std::move(reports));

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config python3
+  # the fuzz targets (tests/fuzz): clang with libFuzzer and its sanitizer runtimes
+  clang-15 libfuzzer-15-dev
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qcoro-qt6-dev nlohmann-json3-dev libboost-dev libssl-dev uuid-dev libicu-dev
   libsecret-1-dev libxcb1-dev libxcb-xfixes0-dev zlib1g-dev libgl-dev

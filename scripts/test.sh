@@ -7,3 +7,7 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRINE_SANITIZE=ON
 cmake --build build-tests
 ctest --test-dir build-tests --output-on-failure --timeout 600 -j "$(nproc)"
+# The fuzz targets, built with clang in a folder of their own, each run briefly over its seeds.
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-15 -DKESTRINE_FUZZ=ON
+cmake --build build-fuzz --target fuzz_targets
+ctest --test-dir build-fuzz --output-on-failure --timeout 600 -L unit -j "$(nproc)"

@@ -48,6 +48,8 @@ private slots:
         QTest::newRow("segment by its tooltip") << "segment" << "Window" << press << false;
         QTest::newRow("icon button with a label, by its tooltip") << "labelledIconButton" << "Monitor" << press << false;
         QTest::newRow("colour swatch by its tooltip") << "swatch" << "#2196F3" << press << false;
+        QTest::newRow("choice chip by its label") << "chip" << "Trash" << press << false;
+        QTest::newRow("image tile by its file name") << "tile" << "Shot #1.png" << press << false;
     }
 
     void actionsRunTheClickHandler()

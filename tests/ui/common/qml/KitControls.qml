@@ -37,6 +37,8 @@ Item {
         AppSegment { objectName: "segment"; iconName: "web_asset"; tooltip: "Window"; onClicked: root.count("segment") }
         AppIconButton { objectName: "labelledIconButton"; iconName: "monitor"; label: "2:"; tooltip: "Monitor"; onClicked: root.count("labelledIconButton") }
         AppColorSwatch { objectName: "swatch"; color: "#2196F3"; tooltip: "#2196F3"; onClicked: root.count("swatch") }
+        AppChip { objectName: "chip"; text: "Trash"; iconName: "delete_outline"; onClicked: root.count("chip") }
+        AppImageTile { objectName: "tile"; name: "Shot #1.png"; implicitWidth: 40; implicitHeight: 40; onClicked: root.count("tile") }
         AppTextField { objectName: "textField"; placeholderText: "IP range"; Layout.fillWidth: true }
     }
 

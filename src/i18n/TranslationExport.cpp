@@ -24,7 +24,9 @@ QString suggestedLanguageFileName(const Translations &texts, std::optional<AppLo
 void writeFileReplacing(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // Unbuffered: Qt 6.4's commit() renames the file into place even when flushing its buffer
+    // failed (EFBIG, ENOSPC), so a write must fail where it happens.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error(file.errorString().toStdString());
 }
 

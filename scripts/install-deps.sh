@@ -20,6 +20,8 @@ packages=(
   fonts-noto-core fonts-noto-cjk
   # the glyphs of the controls kit ("Material Icons", by ligature name)
   fonts-material-design-icons-iconfont
+  # the desktop's opener ("Open" after saving a copy, the folder of shared images)
+  xdg-utils
   # tests: display, namespaces, session bus, identity checks, a private Secret Service, and a fake
   # one that misbehaves (tests/support/fake-secret-service.py, Debian's python3 with dbus and GLib)
   xvfb xauth iproute2 dbus openssl gnome-keyring python3-dbus python3-gi

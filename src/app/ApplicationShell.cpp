@@ -14,14 +14,17 @@
 #include "i18n/StartupLocale.h"
 #include "i18n/TranslationProvider.h"
 #include "platform/keys/PlatformKeyProtectors.h"
+#include "platform/capture/CaptureCalls.h"
 #include "platform/capture/LinuxCaptureChannel.h"
+#include "platform/capture/PngEncoder.h"
 #include "platform/system/PlatformInfo.h"
+#include "ui/gallery/GalleryImages.h"
 #include "ui/home/HomeViewModel.h"
+#include "ui/viewer/actions/ImageActionServices.h"
 #include "ui/shell/UiShell.h"
 #include "core/prefs/Settings.h"
 
 #include <QCoreApplication>
-#include <QPixmapCache>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -62,6 +65,8 @@ QCoro::Task<> ApplicationShell::startUp()
                                                         std::make_shared<UnavailableChannel>(QStringLiteral("macOS capture"))));
         connect(&m_container->read(serverProvider).routes(), &ServerRoutes::showRequested, this,
                 &ApplicationShell::bringWindowForward);
+        installImageActions();
+        m_container->read(galleryImagesProvider).setCacheBytes(static_cast<qsizetype>(m_imageCacheBytes));
         if (m_ui)
             m_ui->attach(*m_container, [this] { bringWindowForward(); });
         watchFirstFrame();
@@ -146,7 +151,16 @@ void ApplicationShell::bringWindowForward()
     m_window->requestActivate();
 }
 
-void ApplicationShell::capImageCache(std::int64_t bytes) { QPixmapCache::setCacheLimit(static_cast<int>(bytes / 1024)); }
+// Qt Quick never draws from QPixmapCache: the budget goes to the gallery's own picture caches.
+void ApplicationShell::capImageCache(std::int64_t bytes) { m_imageCacheBytes = bytes; }
+
+void ApplicationShell::installImageActions()
+{
+    auto services = std::make_shared<ImageActionServices>(defaultImageActionServices());
+    services->copyImage = [channel = m_captureChannel](QString path) { return copyImage(*channel, std::move(path)); };
+    services->encodePng = [](const QImage &image) { return encodeScreenPng(image, 4); };
+    m_container->overrideWith(imageActionServicesProvider, services);
+}
 
 QCoro::Task<DeviceInfo> ApplicationShell::readPlatformInfo() { co_return kestrine::readPlatformInfo(); }
 

@@ -45,6 +45,7 @@ private:
     QCoro::Task<> startUp();
     void watchFirstFrame();
     void bringWindowForward();
+    void installImageActions();
 
     QStringList m_args;
     // Start-up applies the stored locale before the container exists; the container then takes
@@ -58,6 +59,8 @@ private:
     std::shared_ptr<KeyProtectors> m_keyProtectors;
     // Grabs for the remote capture job; centres the window it is given.
     std::shared_ptr<LinuxCaptureChannel> m_captureChannel;
+    // What start-up allows the decoded pictures; given to the gallery's caches once they exist.
+    std::int64_t m_imageCacheBytes = kImageCacheBytes;
     // Outlives the engine, whose context properties point into it (members go in reverse order).
     std::unique_ptr<UiShell> m_ui;
     QQmlApplicationEngine m_engine;

@@ -3,9 +3,11 @@
 #include "ui/common/UiContext.h"
 #include "ui/capture/CapturePageModel.h"
 #include "ui/devices/DevicesPageModel.h"
+#include "ui/gallery/GalleryPageModel.h"
 #include "ui/home/HomeViewModel.h"
 #include "ui/pairing/NearbyChooserModel.h"
 #include "ui/shell/UiShell.h"
+#include "ui/viewer/ImageViewer.h"
 
 #include "core/startup/Logging.h"
 #include "core/state/RunDetached.h"
@@ -25,10 +27,10 @@ void registerPendingPage(Navigator &navigator, const QString &route, const QStri
 
 void registerPages(const UiContext &ui, HomeViewModel &home)
 {
-    const QUrl emptyTab = qmlFile(QStringLiteral("Home"), QStringLiteral("EmptyTab.qml"));
     home.setTabPage(HomeTab::capture, qmlFile(QStringLiteral("Capture"), QStringLiteral("CapturePage.qml")),
                     new CapturePageModel(ui));
-    home.setTabPage(HomeTab::gallery, emptyTab, nullptr);
+    home.setTabPage(HomeTab::gallery, qmlFile(QStringLiteral("Gallery"), QStringLiteral("GalleryPage.qml")),
+                    new GalleryPageModel(ui, &home));
     home.setTabPage(HomeTab::devices, qmlFile(QStringLiteral("Devices"), QStringLiteral("DevicesPage.qml")),
                     new DevicesPageModel(ui));
     home.setAddDeviceAction([&ui] {
@@ -37,6 +39,11 @@ void registerPages(const UiContext &ui, HomeViewModel &home)
     });
     ui.navigator.registerRoute(QStringLiteral("pairingApproval"),
                                qmlFile(QStringLiteral("Pairing"), QStringLiteral("PairingRequestPage.qml")));
+
+    ui.navigator.registerRoute(QString::fromLatin1(kImageViewerRoute),
+                               qmlFile(QStringLiteral("Viewer"), QStringLiteral("ImageViewerPage.qml")));
+    ui.navigator.registerRoute(QString::fromLatin1(kImageCropRoute),
+                               qmlFile(QStringLiteral("Viewer"), QStringLiteral("ImageCropPage.qml")));
 
     registerPendingPage(ui.navigator, QStringLiteral("settings"), QStringLiteral("settings.title"));
     registerPendingPage(ui.navigator, QStringLiteral("about"), QStringLiteral("about.title"));

@@ -6,6 +6,7 @@
 #include "ui/dialogs/CommonDialogs.h"
 #include "ui/pairing/DeviceEditModel.h"
 #include "ui/pairing/PairingApprovalModel.h"
+#include "ui/viewer/ImageViewer.h"
 
 namespace kestrine {
 
@@ -23,6 +24,11 @@ void ShellUiHooks::showErrorSnackbar(const QString &text) { m_ui.snackbars.showE
 void ShellUiHooks::showInfoSnackbar(const QString &text, const QString &actionLabel, std::function<void()> action)
 {
     m_ui.snackbars.showInfo(text, actionLabel, std::move(action));
+}
+
+void ShellUiHooks::openImageViewer(const GalleryItems &items, int index, const QString &sourceTag)
+{
+    kestrine::openImageViewer(m_ui, items, index, sourceTag.isEmpty() ? std::nullopt : std::optional(sourceTag));
 }
 
 void ShellUiHooks::bringWindowForward()

@@ -10,8 +10,7 @@ struct UiContext;
 
 // How the peer network reaches the window: its snackbars, its dialogs and sheets, closing what
 // lies above the home page, and bringing the window forward. The approval page and the device
-// editor are the pairing screens'; the image viewer comes with its screen, and until then that
-// hook keeps the base class's behaviour.
+// editor are the pairing screens'; the image viewer is the viewer's.
 class ShellUiHooks : public NetworkUiHooks {
 public:
     ShellUiHooks(const UiContext &ui, std::function<void()> bringWindowForward);
@@ -20,6 +19,7 @@ public:
     void popToHome(bool keepPairingApproval) override;
     void showErrorSnackbar(const QString &text) override;
     void showInfoSnackbar(const QString &text, const QString &actionLabel, std::function<void()> action) override;
+    void openImageViewer(const GalleryItems &items, int index, const QString &sourceTag) override;
     void bringWindowForward() override;
     QCoro::Task<std::optional<bool>> confirmPairingRequest(QString title, QString message,
                                                            QString confirmLabel) override;

@@ -5,6 +5,7 @@
 #include "ui/common/UiContext.h"
 #include "ui/home/HomeViewModel.h"
 #include "ui/shell/ShellUiHooks.h"
+#include "ui/gallery/GalleryImages.h"
 
 #include "core/desktop/DesktopIntegration.h"
 #include "core/startup/Logging.h"
@@ -76,6 +77,8 @@ void UiShell::attach(Container &container, std::function<void()> bringWindowForw
             QCoreApplication::exit(0);
         }
     });
+
+    container.read(galleryImagesProvider).installInto(m_engine);
 
     m_home = new HomeViewModel(*m_context, this);
     registerPages(*m_context, *m_home);

@@ -401,6 +401,12 @@ class Copy:
         query.setdefault("interactive", True)
         return Node(self._call("click", timeout, query=self._query(name, role, **query), timeout=timeout, button=1))
 
+    def long_press(self, name=None, role=None, hold=1.0, timeout=WAIT, **query):
+        """Holds the pointer down on an enabled control's centre for `hold` seconds."""
+        query.setdefault("interactive", True)
+        return Node(self._call("long_press", timeout + hold, query=self._query(name, role, **query),
+                               timeout=timeout, hold=hold))
+
     def click_at(self, x, y):
         """A pointer click at a screen position (e.g. outside a dialog)."""
         self._call("click_at", WAIT, x=x, y=y, button=1)
@@ -440,6 +446,17 @@ class Copy:
         returns the path."""
         path = os.path.join(self.artefacts, f"{label}.png")
         return self._call("grab", 60, tool=self.tool, path=path, window_only=window_only)
+
+    def clipboard(self):
+        """What the clipboard offers, read by another program on the same display: (formats, the
+        image/png bytes or None)."""
+        path = os.path.join(self.artefacts, "clipboard.png")
+        reply = self._call("clipboard", 60, tool=self.tool, path=path)
+        png = None
+        if reply["png"]:
+            with open(path, "rb") as f:
+                png = f.read()
+        return reply["formats"], png
 
     def drag_hover(self, files, onto=None):
         """Starts a drag of `files` from another process and holds it over the centre of the node

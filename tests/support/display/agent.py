@@ -319,6 +319,20 @@ class Agent:
         run("xdotool", "click", str(button))
         return info
 
+    def op_long_press(self, query, timeout, hold):
+        """Holds the left button on a control's centre for `hold` seconds (a long press)."""
+        query = dict(query)
+        query.setdefault("states", [])
+        if "sensitive" not in query["states"]:
+            query["states"] = query["states"] + ["sensitive"]
+        _, info = self._find_one(query, timeout)
+        x, y = self._centre(info)
+        self._pointer_to(x, y)
+        run("xdotool", "mousedown", "1")
+        time.sleep(hold)
+        run("xdotool", "mouseup", "1")
+        return info
+
     def op_click_at(self, x, y, button):
         self._require_running()
         self._pointer_to(x, y)
@@ -379,6 +393,12 @@ class Agent:
             area = [str(v) for v in node_info(frame)["extents"]]
         run(tool, "grab", path, *area, timeout=60)
         return path
+
+    def op_clipboard(self, tool, path):
+        """The clipboard's formats, read by another program on the display; its PNG goes to path."""
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        done = subprocess.run([tool, "clipboard", path], env=env, capture_output=True, text=True, timeout=60)
+        return {"formats": done.stdout.split(), "png": done.returncode == 0}
 
     def op_drag_hover(self, tool, files, x, y, timeout):
         """Presses on a drag source of `files` from another process and holds the drag over x, y."""

@@ -2,9 +2,12 @@
 //   display_tool grab <out.png> [x y w h]   writes the first X screen (or that part of it) to a PNG
 //   display_tool drag <x> <y> <file>...     shows a source window at x,y; a press on it drags the files
 //   display_tool window <file.qml>          shows a QML window (the harness's own test window)
+//   display_tool clipboard <out.png>        prints the clipboard's formats, writes its image/png data
 // The grab and the drag source stay out of the accessibility tree, so the tree is the program's alone.
 
+#include <QClipboard>
 #include <QDrag>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -34,6 +37,21 @@ int grab(const QString &out, const QRect &area)
         return 1;
     }
     return 0;
+}
+
+// What another program put on the clipboard: its formats on stdout, its PNG (if any) in `out`.
+int readClipboard(const QString &out)
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return 1;
+    for (const QString &format : data->formats())
+        std::printf("%s\n", qPrintable(format));
+    const QByteArray png = data->data(QStringLiteral("image/png"));
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size())
+        return 1;
+    return png.isEmpty() ? 1 : 0;
 }
 
 // Starts a drag of its files when pressed and prints the action the target accepted ("copy",
@@ -109,6 +127,8 @@ int main(int argc, char *argv[])
         return app.exec();
     }
 
+    if (command == QLatin1String("clipboard") && args.size() == 2)
+        return readClipboard(args[1]);
     if (command == QLatin1String("window") && args.size() == 2) {
         QQmlApplicationEngine engine;
         engine.load(QUrl::fromLocalFile(args[1]));

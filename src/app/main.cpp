@@ -4,9 +4,14 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
     kestrine::keepTransferBuffersOnHeap();
+    // A write past the file size limit fails with EFBIG, which every writer reports, instead of
+    // ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrine"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrine"));

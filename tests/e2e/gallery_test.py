@@ -4,12 +4,16 @@ start (files and "gallery_items"), driven through the accessibility tree."""
 import hashlib
 import json
 import os
+import random
 import struct
+import subprocess
 import time
+import urllib.parse
 import zlib
 
 import display
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 PEER = "a1" * 20
 PEER_NAME = "Anna #1 50%"
 
@@ -29,6 +33,18 @@ def png(path, width, height, rgb):
     header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", raw) + chunk(b"IEND", b""))
+
+
+def noise_png(path, width, height):
+    """A PNG of random pixels: it does not compress, so its size is known in advance."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    rng = random.Random(7)
+    raw = b"".join(b"\0" + rng.randbytes(width * 3) for _ in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
 
 
 def png_size(path):
@@ -105,6 +121,9 @@ def gallery_and_viewer():
         # Ctrl+C puts a PNG on the clipboard.
         app.key("ctrl+c")
         app.find("Copied to clipboard", role="label")
+        formats, clip = app.clipboard()
+        assert "image/png" in formats, formats
+        assert clip is not None and clip.startswith(b"\x89PNG"), formats
 
         # Delete moves it to the trash; Undo brings it back.
         app.key("Delete")
@@ -125,4 +144,156 @@ def gallery_and_viewer():
         assert app.wait_exit() == 0
 
 
-display.run(gallery_and_viewer)
+def trash_and_crop():
+    with display.Copy("trash-crop") as app:
+        gallery = seed(app)
+        app.start("-v")
+        open_gallery(app)
+
+        # Crop to a square: the same name and item, a square PNG, no other file.
+        before = sorted(os.listdir(gallery))
+        app.press("Shot 3.png", role="push button")
+        app.press("Edit", role="push button")
+        app.press("Square", role="push button")
+        app.screenshot("crop-page", window_only=True)
+        app.press("Save", role="push button")
+        app.wait_gone("Square", role="push button")
+        path = os.path.join(gallery, "Shot 3.png")
+        deadline = time.monotonic() + 30
+        while png_size(path) != (250, 250):
+            assert time.monotonic() < deadline, png_size(path)
+            time.sleep(0.2)
+        assert sorted(os.listdir(gallery)) == before
+        assert [i["fileName"] for i in stored_items(app)] == [n for _, n, *_ in ITEMS]
+        app.key("Escape")
+        app.find("Shot 3.png", role="push button")
+        app.screenshot("grid-after-crop", window_only=True)
+
+        # To the trash from the viewer, then deleted for good from the trash.
+        # The last of four: the viewer slides back to the third and stays open.
+        app.press("own-4.png", role="push button")
+        app.press("Delete", role="push button")
+        app.find("Moved to Trash", role="label")
+        app.find("2026-03-05 09:05:02", role="label")
+        app.key("Escape")
+        app.wait_gone("Close", role="push button")
+        app.press("Trash", role="push button")
+        app.find("Empty Trash Now", role="push button")
+        app.screenshot("trash", window_only=True)
+        app.press("own-4.png", role="push button")
+        app.find("30 days left until permanently deleted", role="label")
+        app.press("Delete permanently?", role="push button")
+        app.find("File: own-4.png", role="label")
+        app.press("OK", role="push button")
+        app.find("Deleted permanently", role="label")
+        app.wait_prefs(lambda p: len(p.get("gallery_items", [])) == 3, what="three items left")
+        assert not os.path.exists(os.path.join(gallery, "own-4.png"))
+        app.find("Empty", role="label")
+
+        app.key("ctrl+q")
+        assert app.wait_exit() == 0
+
+
+def selection_and_share():
+    with display.Copy("share") as app:
+        gallery = seed(app)
+        shared = os.path.join(app.artefacts, "shown-items.txt")
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=app.session["DBUS_SESSION_BUS_ADDRESS"])
+        manager = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "fake_file_manager.py"), shared],
+                                   env=env, stdout=subprocess.PIPE, text=True)
+        try:
+            assert manager.stdout.readline().strip() == "ready"
+            app.start("-v")
+            open_gallery(app)
+            app.long_press("Shot #1 50%.png", role="push button")
+            app.find("1 of 4 selected", role="label")
+            app.press("own-2.png", role="push button")
+            app.find("2 of 4 selected", role="label")
+            app.screenshot("selection-bar", window_only=True)
+            app.press("Share", role="push button")
+            app.wait_gone("2 of 4 selected", role="label")
+            deadline = time.monotonic() + 30
+            while not os.path.exists(shared):
+                assert time.monotonic() < deadline
+                time.sleep(0.1)
+            uris = open(shared, encoding="utf-8").read().split()
+            assert uris == ["file://" + urllib.parse.quote(os.path.join(gallery, n)) for n in
+                            ("Shot #1 50%.png", "own-2.png")], uris
+            app.key("ctrl+q")
+            assert app.wait_exit() == 0
+        finally:
+            manager.terminate()
+            manager.wait()
+
+
+def crop_under_a_file_size_limit():
+    # The program may write 300 KiB per file: its preferences fit, the cropped noise does not.
+    program = ["/bin/sh", "-c", 'ulimit -f 300; exec "$0" "$@"', os.environ["KESTRINE_BIN"]]
+    with display.Copy("file-limit", program=program) as app:
+        gallery = seed(app)
+        noisy = os.path.join(gallery, "Shot 3.png")
+        noise_png(noisy, 900, 700)
+        before = sha256(noisy)
+        app.start("-v")
+        open_gallery(app)
+        app.press("Shot 3.png", role="push button")
+        app.press("Edit", role="push button")
+        app.press("Square", role="push button")
+        app.press("Save", role="push button")
+        app.find(name_re=r"^Error: ", role="label")
+        assert sha256(noisy) == before
+        assert sorted(os.listdir(gallery)) == sorted(n for _, n, *_ in ITEMS)
+        app.key("ctrl+q")
+        assert app.wait_exit() == 0
+
+
+def tree(language):
+    with open(os.path.join(os.environ["KESTRINE_SOURCE_DIR"], "assets", "i18n", f"{language}.json"),
+              encoding="utf-8") as f:
+        return json.load(f)
+
+
+def looks():
+    """Screenshots for a human look: wide and compact grids, the selection bar, the trash, the
+    viewer and the crop page; light in English, dark in Arabic (right to left)."""
+    for label, locale, theme in (("en-light", "en", "light"), ("ar-dark", "ar", "dark")):
+        words = tree(locale)
+        with display.Copy(f"looks-{label}") as app:
+            seed(app, locale=locale)
+            app.write_prefs({"theme_mode": theme})
+            app.start()
+            app.resize(1280, 800)
+            app.press(words["gallery"]["title"], in_popup=False, interactive=True)
+            app.find("Shot #1 50%.png", role="push button")
+            app.screenshot(f"{label}-grid-1280", window_only=True)
+            app.long_press("own-2.png", role="push button")
+            app.press(words["gallery"]["selectAll"], role="push button")
+            app.screenshot(f"{label}-selection-1280", window_only=True)
+            app.press(words["common"]["cancel"], role="push button")
+            app.press("Shot #1 50%.png", role="push button")
+            app.find(PEER_NAME, role="label")
+            app.screenshot(f"{label}-viewer-1280", window_only=True)
+            app.press(words["gallery"]["edit"], role="push button")
+            app.find(words["imageEditor"]["square"], role="push button")
+            app.screenshot(f"{label}-crop-1280", window_only=True)
+            app.press(words["imageEditor"]["cancel"], role="push button")
+            app.press(words["gallery"]["delete"], role="push button")
+            app.find("This Device" if locale == "en" else words["deviceTypes"][6], role="label")
+            app.key("Escape")
+            app.wait_gone(words["common"]["close"], role="push button")
+            app.press(words["gallery"]["trash"], role="push button")
+            app.find(words["gallery"]["emptyTrashNow"], role="push button")
+            app.screenshot(f"{label}-trash-1280", window_only=True)
+            app.press("Shot #1 50%.png", role="push button")
+            app.find(words["gallery"]["restore"], role="push button")
+            app.screenshot(f"{label}-viewer-trash-1280", window_only=True)
+            app.key("Escape")
+            app.press(words["gallery"]["all"], role="push button")
+            app.resize(600, 800)
+            app.find("own-2.png", role="push button")
+            app.screenshot(f"{label}-grid-600", window_only=True)
+            app.key("ctrl+q")
+            assert app.wait_exit() == 0
+
+
+display.run(gallery_and_viewer, trash_and_crop, selection_and_share, crop_under_a_file_size_limit, looks)

@@ -53,7 +53,8 @@ public:
             if (m_image.isNull())
                 m_error = QStringLiteral("The picture could not be decoded");
         }
-        emit finished();
+        // Told on the thread of the response, as a cache hit is: the engine deletes it after this.
+        QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
     }
 
     void cancel() override { m_cancelled.store(true); }

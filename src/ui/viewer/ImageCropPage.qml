@@ -68,18 +68,18 @@ Page {
         readonly property real fit: Math.min(width / page.model.imageWidth, height / page.model.imageHeight)
         readonly property real shownWidth: page.model.imageWidth * fit
         readonly property real shownHeight: page.model.imageHeight * fit
-        readonly property real left: (width - shownWidth) / 2
-        readonly property real top: (height - shownHeight) / 2
+        readonly property real imageLeft: (width - shownWidth) / 2
+        readonly property real imageTop: (height - shownHeight) / 2
 
         // The crop in the file's pixels → on screen, through the flips shown.
         function toScreen(r) {
             const x = page.model.flipHorizontal ? page.model.imageWidth - r.x - r.width : r.x
             const y = page.model.flipVertical ? page.model.imageHeight - r.y - r.height : r.y
-            return Qt.rect(left + x * fit, top + y * fit, r.width * fit, r.height * fit)
+            return Qt.rect(imageLeft + x * fit, imageTop + y * fit, r.width * fit, r.height * fit)
         }
         // A rectangle on screen → the file's pixels.
         function fromScreen(x, y, w, h) {
-            let fx = (x - left) / fit, fy = (y - top) / fit
+            let fx = (x - imageLeft) / fit, fy = (y - imageTop) / fit
             const fw = w / fit, fh = h / fit
             if (page.model.flipHorizontal) fx = page.model.imageWidth - fx - fw
             if (page.model.flipVertical) fy = page.model.imageHeight - fy - fh
@@ -87,8 +87,8 @@ Page {
         }
 
         Image {
-            x: area.left
-            y: area.top
+            x: area.imageLeft
+            y: area.imageTop
             width: area.shownWidth
             height: area.shownHeight
             source: page.model.source

@@ -12,6 +12,8 @@ Page {
     // ImageViewerModel
     property QtObject model: null
     property bool zoomed: false
+    // The pager reports its page only once it stands on the one the viewer opened with.
+    property bool ready: false
     property bool hovering: false
     readonly property real shorterSide: Math.min(Window.width, Window.height)
     readonly property real inset: shorterSide < 400 ? 16 : shorterSide < 700 ? 32 : 48
@@ -27,10 +29,18 @@ Page {
     focus: true
     StackView.onActivated: forceActiveFocus()
     Component.onCompleted: {
-        pager.positionViewAtIndex(model.currentIndex, ListView.Beginning)
-        pager.currentIndex = model.currentIndex
+        jumpTo(model.currentIndex)
+        ready = true
         forceActiveFocus()
         prefetchTimer.start()
+    }
+
+    // Straight to a page, without the slide.
+    function jumpTo(index) {
+        pager.highlightMoveDuration = 0
+        pager.currentIndex = index
+        pager.positionViewAtIndex(index, ListView.Beginning)
+        pager.highlightMoveDuration = 500
     }
 
     function prefetchAround(i) {
@@ -61,10 +71,7 @@ Page {
             slideTimer.restart()
         }
         function onJumpRequested(index) {
-            pager.highlightMoveDuration = 0
-            pager.positionViewAtIndex(index, ListView.Beginning)
-            pager.currentIndex = index
-            pager.highlightMoveDuration = 500
+            page.jumpTo(index)
         }
     }
     Timer {
@@ -94,7 +101,7 @@ Page {
         interactive: !page.zoomed && !(page.model && page.model.busy)
         model: page.model
         onCurrentIndexChanged: {
-            if (!page.model || currentIndex < 0)
+            if (!page.ready || !page.model || currentIndex < 0)
                 return
             page.model.currentIndex = currentIndex
             page.prefetchAround(currentIndex)

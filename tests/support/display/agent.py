@@ -308,7 +308,8 @@ class Agent:
         x, y, w, h = info["extents"]
         return x + w // 2, y + h // 2
 
-    def op_click(self, query, timeout, button):
+    def _pointer_to_enabled(self, query, timeout):
+        """Moves the pointer to the centre of the one enabled control that matches."""
         query = dict(query)
         query.setdefault("states", [])
         if "sensitive" not in query["states"]:
@@ -316,18 +317,16 @@ class Agent:
         _, info = self._find_one(query, timeout)
         x, y = self._centre(info)
         self._pointer_to(x, y)
+        return info
+
+    def op_click(self, query, timeout, button):
+        info = self._pointer_to_enabled(query, timeout)
         run("xdotool", "click", str(button))
         return info
 
     def op_long_press(self, query, timeout, hold):
         """Holds the left button on a control's centre for `hold` seconds (a long press)."""
-        query = dict(query)
-        query.setdefault("states", [])
-        if "sensitive" not in query["states"]:
-            query["states"] = query["states"] + ["sensitive"]
-        _, info = self._find_one(query, timeout)
-        x, y = self._centre(info)
-        self._pointer_to(x, y)
+        info = self._pointer_to_enabled(query, timeout)
         run("xdotool", "mousedown", "1")
         time.sleep(hold)
         run("xdotool", "mouseup", "1")

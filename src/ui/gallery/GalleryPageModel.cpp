@@ -1,5 +1,6 @@
 #include "ui/gallery/GalleryPageModel.h"
 
+#include "ui/common/BusyAction.h"
 #include "ui/common/SnackbarHost.h"
 #include "ui/common/UiContext.h"
 #include "ui/dialogs/CommonDialogs.h"
@@ -234,42 +235,24 @@ void GalleryPageModel::setBusy(bool busy)
     emit busyChanged();
 }
 
-template <class Make> void GalleryPageModel::runAction(const char *what, Make make)
-{
-    if (m_busy)
-        return;
-    setBusy(true);
-    runDetached(log, QString::fromLatin1(what), [self = QPointer<GalleryPageModel>(this), make]() -> QCoro::Task<> {
-        try {
-            co_await make(self.data());
-        } catch (...) {
-            if (self)
-                self->setBusy(false);
-            throw;
-        }
-        if (self)
-            self->setBusy(false);
-    });
-}
-
 void GalleryPageModel::shareSelected()
 {
-    runAction("Sharing failed", [](GalleryPageModel *m) { return m->share(); });
+    runWhileNotBusy(this, log, QStringLiteral("Sharing failed"), [](GalleryPageModel *m) { return m->share(); });
 }
 
 void GalleryPageModel::trashSelected()
 {
-    runAction("Moving to the trash failed", [](GalleryPageModel *m) { return m->moveSelected(false); });
+    runWhileNotBusy(this, log, QStringLiteral("Moving to the trash failed"), [](GalleryPageModel *m) { return m->moveSelected(false); });
 }
 
 void GalleryPageModel::restoreSelected()
 {
-    runAction("Restoring failed", [](GalleryPageModel *m) { return m->moveSelected(true); });
+    runWhileNotBusy(this, log, QStringLiteral("Restoring failed"), [](GalleryPageModel *m) { return m->moveSelected(true); });
 }
 
 void GalleryPageModel::deleteSelected()
 {
-    runAction("Deleting failed", [](GalleryPageModel *m) { return m->deleteSelection(); });
+    runWhileNotBusy(this, log, QStringLiteral("Deleting failed"), [](GalleryPageModel *m) { return m->deleteSelection(); });
 }
 
 void GalleryPageModel::emptyTrash()

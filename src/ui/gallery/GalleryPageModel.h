@@ -52,6 +52,7 @@ public:
     int selectedCount() const { return static_cast<int>(m_selected.size()); }
     QString selectionText() const;
     bool busy() const { return m_busy; }
+    void setBusy(bool busy);
     const GalleryItems &shown() const { return m_view.shown; }
     const GallerySources &sourceList() const { return m_sources; }
     const QStringList &selected() const { return m_selected; }
@@ -86,9 +87,6 @@ signals:
 private:
     void recompute();
     void toggle(const QString &id);
-    void setBusy(bool busy);
-    // Runs one action at a time: a second one while the first awaits is ignored.
-    template <class Make> void runAction(const char *what, Make make);
     GallerySourceNames sourceNames() const;
 
     const UiContext &m_ui;

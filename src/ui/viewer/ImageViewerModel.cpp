@@ -1,6 +1,7 @@
 #include "ui/viewer/ImageViewerModel.h"
 
 #include "ui/common/Navigator.h"
+#include "ui/common/BusyAction.h"
 #include "ui/common/SnackbarHost.h"
 #include "ui/common/UiContext.h"
 #include "ui/dialogs/CommonDialogs.h"
@@ -195,52 +196,34 @@ void ImageViewerModel::setBusy(bool busy)
     emit busyChanged();
 }
 
-template <class Make> void ImageViewerModel::runAction(const char *what, Make make)
-{
-    if (m_busy || m_items.isEmpty())
-        return;
-    setBusy(true);
-    runDetached(log, QString::fromLatin1(what), [self = QPointer<ImageViewerModel>(this), make]() -> QCoro::Task<> {
-        try {
-            co_await make(self.data());
-        } catch (...) {
-            if (self)
-                self->setBusy(false);
-            throw;
-        }
-        if (self)
-            self->setBusy(false);
-    });
-}
-
 void ImageViewerModel::copy()
 {
-    runAction("Copying failed", [](ImageViewerModel *m) { return m->copyCurrent(); });
+    runWhileNotBusy(this, log, QStringLiteral("Copying failed"), [](ImageViewerModel *m) { return m->copyCurrent(); });
 }
 
 void ImageViewerModel::saveAs()
 {
-    runAction("Saving a copy failed", [](ImageViewerModel *m) { return m->saveCurrentAs(); });
+    runWhileNotBusy(this, log, QStringLiteral("Saving a copy failed"), [](ImageViewerModel *m) { return m->saveCurrentAs(); });
 }
 
 void ImageViewerModel::share()
 {
-    runAction("Sharing failed", [](ImageViewerModel *m) { return m->shareCurrent(); });
+    runWhileNotBusy(this, log, QStringLiteral("Sharing failed"), [](ImageViewerModel *m) { return m->shareCurrent(); });
 }
 
 void ImageViewerModel::trash()
 {
-    runAction("Moving to the trash failed", [](ImageViewerModel *m) { return m->trashCurrent(); });
+    runWhileNotBusy(this, log, QStringLiteral("Moving to the trash failed"), [](ImageViewerModel *m) { return m->trashCurrent(); });
 }
 
 void ImageViewerModel::restore()
 {
-    runAction("Restoring failed", [](ImageViewerModel *m) { return m->restoreCurrent(); });
+    runWhileNotBusy(this, log, QStringLiteral("Restoring failed"), [](ImageViewerModel *m) { return m->restoreCurrent(); });
 }
 
 void ImageViewerModel::deletePermanently()
 {
-    runAction("Deleting failed", [](ImageViewerModel *m) { return m->deleteCurrent(); });
+    runWhileNotBusy(this, log, QStringLiteral("Deleting failed"), [](ImageViewerModel *m) { return m->deleteCurrent(); });
 }
 
 void ImageViewerModel::deleteKey()
@@ -338,7 +321,7 @@ QCoro::Task<> ImageViewerModel::pageAfterChange(Change change)
     if (change == Change::trash) {
         ui.snackbars.showInfo(message, texts->common().undo(), [self] {
             if (self)
-                self->runAction("Undoing failed", [](ImageViewerModel *m) { return m->undoTrash(); });
+                runWhileNotBusy(self.data(), log, QStringLiteral("Undoing failed"), [](ImageViewerModel *m) { return m->undoTrash(); });
         });
     } else {
         ui.snackbars.showInfo(message);
@@ -424,7 +407,7 @@ QCoro::Task<> ImageViewerModel::saveCurrentAs()
     const QString path = ui.container.read(galleryProvider).galleryItemPath(item);
     ImageActionServices &services = ui.container.read(imageActionServicesProvider);
     QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     // The dialog runs its own event loop: the viewer may be gone when it returns.
     const std::optional<QString> chosen = services.saveFileDialog(QDir(folder).filePath(item.fileName));

@@ -48,6 +48,7 @@ public:
     QString daysLeftText() const;
     bool desktop() const;
     bool busy() const { return m_busy; }
+    void setBusy(bool busy);
     const GalleryItems &items() const { return m_items; }
     std::optional<QString> sourceTag() const { return m_sourceTag; }
 
@@ -98,8 +99,6 @@ private:
     QCoro::Task<> slideTo(int index);
     void removeRow(int index);
     void closeWith(const QString &message);
-    void setBusy(bool busy);
-    template <class Make> void runAction(const char *what, Make make);
     void followRevision(const QString &id);
 
     const UiContext &m_ui;

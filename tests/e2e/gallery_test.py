@@ -247,6 +247,45 @@ def crop_under_a_file_size_limit():
         assert app.wait_exit() == 0
 
 
+def save_as_and_open():
+    with display.Copy("save-as") as app:
+        gallery = seed(app)
+        stubs = os.path.join(app.artefacts, "bin")
+        os.makedirs(stubs)
+        opened = os.path.join(app.artefacts, "opened.txt")
+        with open(os.path.join(stubs, "xdg-open"), "w", encoding="utf-8") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{opened}'\n")
+        os.chmod(os.path.join(stubs, "xdg-open"), 0o755)
+        # The dialog opens in the user's pictures folder, where a file of that name already lies.
+        target_dir = os.path.join(app.session["HOME"], "Pictures")
+        os.makedirs(target_dir)
+        target = os.path.join(target_dir, "Shot #1 50%.png")
+        with open(target, "wb") as f:
+            f.write(b"old")
+        app.start("-v", env={"PATH": stubs + ":" + os.environ.get("PATH", "/usr/bin:/bin")})
+        open_gallery(app)
+        app.press("Shot #1 50%.png", role="push button")
+        app.press("Menu", role="push button")
+        app.press("Save as...", role="menu item")
+        app.find("Save As", role="dialog")
+        suggested = app.text("File name:", role="text")
+        assert suggested.endswith("Shot #1 50%.png"), suggested
+        app.press("Save", role="push button", within="Save As")
+        app.press("Yes", role="push button")
+        app.find("Image saved", role="label")
+        with open(target, "rb") as f, open(os.path.join(gallery, "Shot #1 50%.png"), "rb") as g:
+            assert f.read() == g.read()
+        app.press("Open", role="push button")
+        deadline = time.monotonic() + 30
+        while not os.path.exists(opened):
+            assert time.monotonic() < deadline
+            time.sleep(0.1)
+        assert open(opened, encoding="utf-8").read().split() == ["file://" + urllib.parse.quote(target)]
+        app.key("Escape")
+        app.key("ctrl+q")
+        assert app.wait_exit() == 0
+
+
 def tree(language):
     with open(os.path.join(os.environ["KESTRINE_SOURCE_DIR"], "assets", "i18n", f"{language}.json"),
               encoding="utf-8") as f:
@@ -296,4 +335,5 @@ def looks():
             assert app.wait_exit() == 0
 
 
-display.run(gallery_and_viewer, trash_and_crop, selection_and_share, crop_under_a_file_size_limit, looks)
+display.run(gallery_and_viewer, trash_and_crop, selection_and_share, crop_under_a_file_size_limit, save_as_and_open,
+            looks)

@@ -179,7 +179,10 @@ Page {
                 Behavior on anchors.bottomMargin {
                     NumberAnimation { duration: 150 }
                 }
+                // The gallery's selection bar takes the bottom of the page while it shows.
+                readonly property QtObject galleryModel: page.model.tabPages[1] ? page.model.tabPages[1].model || null : null
                 visible: page.model.floatingButtonShown && !page.model.dropHover
+                         && !(page.model.currentTab === 1 && galleryModel && galleryModel.selectionMode)
                 iconName: page.model.currentTab === 0 ? "tune"
                         : page.model.currentTab === 1 ? (page.model.galleryZoom === 0 ? "zoom_in" : "zoom_out")
                         : "add"

@@ -173,7 +173,8 @@ Page {
                     visible: page.model && !page.model.inTrash && page.model.desktop
                     height: visible ? implicitHeight : 0
                     text: texts.tr.gallery.saveAs
-                    onTriggered: page.model.saveAs()
+                    // After the menu has closed: the save dialog runs a loop of its own.
+                    onTriggered: Qt.callLater(page.model.saveAs)
                 }
                 AppMenuItem {
                     text: texts.tr.gallery.fileInfo

@@ -27,7 +27,6 @@ Item {
         bottomMargin: page.model && page.model.selectionMode ? 140 : 15
         cacheBuffer: cellHeight
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
 
         header: Column {
             width: grid.width

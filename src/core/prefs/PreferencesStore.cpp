@@ -120,23 +120,45 @@ void PreferencesStore::setStringList(const QString &key, const QStringList &valu
 
 void PreferencesStore::remove(const QString &key)
 {
-    Json next = m_data;
+    Json next = m_pending ? std::move(*m_pending) : m_data;
     next.erase(key.toStdString());
+    commit(std::move(next));
+}
+
+void PreferencesStore::clear() { commit(Json::object()); }
+
+void PreferencesStore::write(const QString &key, Json value)
+{
+    Json next = m_pending ? std::move(*m_pending) : m_data;
+    next[key.toStdString()] = std::move(value);
+    commit(std::move(next));
+}
+
+void PreferencesStore::commit(Json next)
+{
+    if (m_pending) {
+        m_pending = std::move(next);
+        return;
+    }
     save(next);
     m_data = std::move(next);
 }
 
-void PreferencesStore::clear()
+void PreferencesStore::writeTogether(const std::function<void()> &writes)
 {
-    const Json empty = Json::object();
-    save(empty);
-    m_data = empty;
-}
-
-void PreferencesStore::write(const QString &key, Json value)
-{
-    Json next = m_data;
-    next[key.toStdString()] = std::move(value);
+    if (m_pending) {
+        writes();
+        return;
+    }
+    m_pending = m_data;
+    try {
+        writes();
+    } catch (...) {
+        m_pending.reset();
+        throw;
+    }
+    Json next = std::move(*m_pending);
+    m_pending.reset();
     save(next);
     m_data = std::move(next);
 }

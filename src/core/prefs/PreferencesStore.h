@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -45,13 +46,21 @@ public:
     void remove(const QString &key);
     void clear();
 
+    // Runs `writes` (calls of the setters above) and writes the file once, at the end: all of
+    // them reach the file, or, when a write fails or `writes` throws, none does and the store
+    // stays as it was. Getters read the old values until then.
+    void writeTogether(const std::function<void()> &writes);
+
 private:
     explicit PreferencesStore(QString filePath) : m_filePath(std::move(filePath)) {}
     void write(const QString &key, Json value);
+    void commit(Json next);
     void save(const Json &data) const;
 
     QString m_filePath;
     Json m_data = Json::object();
+    // The values being written together, while writeTogether runs.
+    std::optional<Json> m_pending;
     mutable std::uint64_t m_saveCount = 0;
 };
 

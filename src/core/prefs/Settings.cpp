@@ -22,4 +22,16 @@ SettingsNotifier::SettingsNotifier(PersistenceService &persistence)
 {
 }
 
+void SettingsNotifier::setAll(const SettingsState &next)
+{
+    const SettingsState now = state();
+    m_persistence.store().writeTogether([&] {
+        settings::forEach([&](const auto &setting) {
+            if (next.*setting.field != now.*setting.field)
+                m_persistence.set(setting, next.*setting.field);
+        });
+    });
+    setState(next);
+}
+
 } // namespace kestrine

@@ -53,6 +53,11 @@ public:
     void setHideUnpaired(bool value) { set(settings::hideUnpaired, value); }
     void setHideDeviceTypes(const QList<DeviceType> &types) { set(settings::hideDeviceTypes, deviceTypeBits(types)); }
 
+    // Replaces the record by `next`, writing every setting that differs in one write of the file:
+    // a form that saves several settings stores all of them or, when the write fails (it
+    // throws), none.
+    void setAll(const SettingsState &next);
+
 private:
     PersistenceService &m_persistence;
 };

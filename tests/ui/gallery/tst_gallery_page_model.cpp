@@ -1,5 +1,6 @@
 #include "ui/gallery/GalleryPageModel.h"
 
+#include "support/GalleryTestLists.h"
 #include "support/StoreTestSupport.h"
 #include "support/UiFixture.h"
 
@@ -9,6 +10,7 @@
 #include <QTest>
 
 using namespace kestrine;
+using test::strs;
 
 namespace {
 
@@ -56,14 +58,6 @@ struct PageFixture {
         f.container.overrideWith(imageActionServicesProvider, services);
     }
 };
-
-QStringList strs(std::initializer_list<const char *> texts)
-{
-    QStringList list;
-    for (const char *t : texts)
-        list << QString::fromLatin1(t);
-    return list;
-}
 
 } // namespace
 

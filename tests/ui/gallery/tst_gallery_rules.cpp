@@ -1,8 +1,12 @@
 #include "ui/gallery/GalleryRules.h"
 
+#include "support/GalleryTestLists.h"
+
 #include <QTest>
 
 using namespace kestrine;
+using test::ids;
+using test::strs;
 
 namespace {
 
@@ -30,22 +34,6 @@ const GallerySourceNames names{QStringLiteral("This Device"), QStringLiteral("Un
 const QString fpA = QStringLiteral("aa");
 const QString fpB = QStringLiteral("bb");
 const QString fpC = QStringLiteral("cc");
-
-QStringList ids(const GalleryItems &items)
-{
-    QStringList list;
-    for (const GalleryItem &i : items)
-        list << i.id;
-    return list;
-}
-
-QStringList strs(std::initializer_list<const char *> texts)
-{
-    QStringList list;
-    for (const char *t : texts)
-        list << QString::fromLatin1(t);
-    return list;
-}
 
 QStringList aliases(const GallerySources &sources)
 {

@@ -1,5 +1,6 @@
 #include "ui/viewer/ImageViewerModel.h"
 
+#include "support/GalleryTestLists.h"
 #include "support/StoreTestSupport.h"
 #include "support/UiFixture.h"
 
@@ -11,24 +12,10 @@
 #include <QTest>
 
 using namespace kestrine;
+using test::ids;
+using test::strs;
 
 namespace {
-
-QStringList ids(const GalleryItems &items)
-{
-    QStringList list;
-    for (const GalleryItem &i : items)
-        list << i.id;
-    return list;
-}
-
-QStringList strs(std::initializer_list<const char *> texts)
-{
-    QStringList list;
-    for (const char *t : texts)
-        list << QString::fromLatin1(t);
-    return list;
-}
 
 // The viewer's store and pages: three images (a, b, c) in a temporary gallery, and a stand-in for
 // the page that slides at once and reports the end of each slide.

@@ -33,10 +33,10 @@ def licence_paragraph(text, short_name):
     return None
 
 
-def collect(doc_root, specs):
+def collect(doc_root, arguments):
     entries = []
-    for spec in specs:
-        name, _, target = spec.partition("=")
+    for argument in arguments:
+        name, _, target = argument.partition("=")
         package, _, short_name = target.partition(":")
         path = Path(doc_root) / package / "copyright"
         try:

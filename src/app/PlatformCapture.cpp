@@ -9,8 +9,8 @@ std::shared_ptr<ScreenCaptureCall> makeScreenCaptureCall(std::shared_ptr<Platfor
                                                          std::shared_ptr<PlatformChannel> macChannel)
 {
     auto call = std::make_shared<ScreenCaptureCall>();
-    call->capture = [captureChannel](QString imagePath, bool includeCursor, int modeOrMonitor) {
-        return requestScreenCapture(*captureChannel, std::move(imagePath), includeCursor, modeOrMonitor);
+    call->capture = [captureChannel](QString imagePath, bool includeCursor, int modeOrMonitor, bool keepFile) {
+        return requestScreenCapture(*captureChannel, std::move(imagePath), includeCursor, modeOrMonitor, keepFile);
     };
     call->ensureAccess = [macChannel] { return ensureCaptureAccess(*macChannel, {}); };
     return call;

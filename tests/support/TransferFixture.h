@@ -65,6 +65,7 @@ struct CaptureCall {
     QString path;
     bool includeCursor = false;
     int modeOrMonitor = 0;
+    bool keepFile = true;
 };
 
 struct TransferNode {
@@ -84,8 +85,8 @@ struct TransferNode {
         container.overrideWith(timingsProvider, timings);
         container.overrideWith(networkUiHooksProvider, std::static_pointer_cast<NetworkUiHooks>(ui));
         auto call = std::make_shared<ScreenCaptureCall>();
-        call->capture = [this](QString path, bool includeCursor, int modeOrMonitor) -> QCoro::Task<bool> {
-            captures.append(CaptureCall{path, includeCursor, modeOrMonitor});
+        call->capture = [this](QString path, bool includeCursor, int modeOrMonitor, bool keepFile) -> QCoro::Task<bool> {
+            captures.append(CaptureCall{path, includeCursor, modeOrMonitor, keepFile});
             if (!captureSucceeds)
                 co_return false;
             QFile file(path);

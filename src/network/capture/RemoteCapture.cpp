@@ -31,13 +31,13 @@ QString describe(const std::exception &e) { return QString::fromUtf8(e.what()); 
 
 } // namespace
 
-QCoro::Task<bool> grabScreen(Container &ref, QString path, bool includeCursor, int modeOrMonitor)
+QCoro::Task<bool> grabScreen(Container &ref, QString path, bool includeCursor, int modeOrMonitor, bool keepFile)
 {
     const ScreenCaptureCall &call = ref.read(screenCaptureProvider);
     bool ok = false;
     try {
         if (call.capture) {
-            ok = co_await call.capture(path, includeCursor, modeOrMonitor);
+            ok = co_await call.capture(path, includeCursor, modeOrMonitor, keepFile);
         }
     } catch (const std::exception &e) {
         loggers::server.warning(QStringLiteral("Screen capture failed"), describe(e));
@@ -95,7 +95,8 @@ QCoro::Task<> runRemoteCapture(Container &ref, QString callerIp, FavoriteDevice 
     bool captured = false;
     try {
         path = reserveScreenshotPath(settings.galleryPath, now.toLocal());
-        captured = co_await grabScreen(ref, path, includeCursor, modeOrMonitorOf(capture));
+        // Not kept, the picture is deleted once pushed: it needs no sync to disk.
+        captured = co_await grabScreen(ref, path, includeCursor, modeOrMonitorOf(capture), settings.saveRemoteCaptures);
     } catch (const std::exception &e) {
         loggers::server.warning(QStringLiteral("Screen capture failed"), describe(e));
     }

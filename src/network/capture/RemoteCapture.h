@@ -15,7 +15,7 @@ QCoro::Task<> runRemoteCapture(Container &ref, QString callerIp, FavoriteDevice 
 
 // Grabs the screen through the installed capture call into `path`; true only when a complete,
 // non-empty file is there. Never throws; a failure of the call is logged.
-QCoro::Task<bool> grabScreen(Container &ref, QString path, bool includeCursor, int modeOrMonitor);
+QCoro::Task<bool> grabScreen(Container &ref, QString path, bool includeCursor, int modeOrMonitor, bool keepFile = true);
 
 // The grab's monitor index, or -1 for the foreground window. A negative monitor with the screen
 // mode names no monitor and grabs monitor 0.

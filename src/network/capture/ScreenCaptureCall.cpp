@@ -6,7 +6,7 @@ namespace kestrine {
 
 const Provider<ScreenCaptureCall> screenCaptureProvider{"screenCaptureProvider", [](Container &) {
     auto call = std::make_shared<ScreenCaptureCall>();
-    call->capture = [](QString, bool, int) -> QCoro::Task<bool> {
+    call->capture = [](QString, bool, int, bool) -> QCoro::Task<bool> {
         loggers::server.warning(QStringLiteral("Screen capture failed"), QStringLiteral("no capture channel"));
         co_return false;
     };

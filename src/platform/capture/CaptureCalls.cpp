@@ -30,12 +30,14 @@ bool isTrueAnswer(const QVariant &answer)
 }
 
 QCoro::Task<bool> requestScreenCapture(PlatformChannel &channel, QString imagePath, bool includeCursor,
-                                       int modeOrMonitor)
+                                       int modeOrMonitor, bool keepFile)
 {
     QVariantMap arguments;
     arguments.insert(QStringLiteral("imagePath"), imagePath);
     arguments.insert(QStringLiteral("includeCursor"), includeCursor);
     arguments.insert(QStringLiteral("modeOrMonitor"), modeOrMonitor);
+    if (!keepFile)
+        arguments.insert(QStringLiteral("transient"), true);
     co_return co_await truthOf(channel, QStringLiteral("captureScreen"), std::move(arguments));
 }
 

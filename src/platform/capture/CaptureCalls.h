@@ -9,9 +9,9 @@ namespace kestrine {
 
 // Writes a PNG screenshot to imagePath: modeOrMonitor -1 the foreground window, 0 or more the
 // monitor with that index. True means the file exists and is complete; a null answer or a failed
-// call is false.
+// call is false. A file the caller only sends and deletes is asked for as transient (not synced).
 QCoro::Task<bool> requestScreenCapture(PlatformChannel &channel, QString imagePath, bool includeCursor,
-                                       int modeOrMonitor);
+                                       int modeOrMonitor, bool keepFile = true);
 
 // Centres the main window on the primary display; the answer and any failure are ignored.
 QCoro::Task<> centerWindow(PlatformChannel &channel);

@@ -30,9 +30,13 @@ QCoro::Task<bool> LinuxCaptureChannel::captureScreen(QVariantMap arguments)
     const QString imagePath = stringArgument(arguments, QStringLiteral("imagePath"));
     const bool includeCursor = boolArgument(arguments, QStringLiteral("includeCursor"));
     const int modeOrMonitor = intArgument(arguments, QStringLiteral("modeOrMonitor"));
+    const QString transientKey = QStringLiteral("transient");
+    const FileDurability durability = arguments.contains(transientKey) && boolArgument(arguments, transientKey)
+                                          ? FileDurability::transient
+                                          : FileDurability::durable;
     try {
         const std::unique_ptr<CaptureDisplay> display = m_displayFactory();
-        co_await captureScreenToFile(*display, imagePath, includeCursor, modeOrMonitor);
+        co_await captureScreenToFile(*display, imagePath, includeCursor, modeOrMonitor, durability);
         co_return true;
     } catch (const CaptureError &e) {
         loggers::platform.warning(QStringLiteral("Screen capture failed"), QString::fromUtf8(e.what()));

@@ -4,6 +4,7 @@
 #include "platform/capture/PngEncoder.h"
 
 #include <QFuture>
+#include <QFile>
 #include <QPromise>
 #include <QSaveFile>
 #include <QThread>
@@ -12,32 +13,57 @@
 #include <qcoro/qcorofuture.h>
 
 #include <memory>
+#include <type_traits>
 
 namespace kestrine {
 
-void writePngFile(const QImage &image, const QString &path)
+namespace {
+
+// QSaveFile for a durable file (its commit syncs before the rename), QFile in place otherwise.
+template <typename File>
+void writeEncoded(File &file, const QByteArray &png, const QString &path)
 {
-    if (image.isNull())
-        throw CaptureError("There is no image to write");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) // truncates the reservation
         throw CaptureError(QStringLiteral("Could not create %1: %2").arg(path, file.errorString()).toStdString());
-    const QByteArray png = encodeScreenPng(image, QThread::idealThreadCount());
-    if (png.isEmpty())
-        throw CaptureError(QStringLiteral("Could not encode the image of %1").arg(path).toStdString());
-    if (file.write(png) != png.size() || !file.commit())
+    bool written = file.write(png) == png.size();
+    if constexpr (std::is_same_v<File, QSaveFile>) {
+        written = written && file.commit();
+    } else {
+        written = written && file.flush();
+        file.close();
+    }
+    if (!written)
         throw CaptureError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()).toStdString());
 }
 
-QCoro::Task<> writePngFileInBackground(QImage image, QString path)
+} // namespace
+
+void writePngFile(const QImage &image, const QString &path, FileDurability durability)
+{
+    if (image.isNull())
+        throw CaptureError("There is no image to write");
+    // Encoded before the file is opened: a failed encoder leaves the reservation as it was.
+    const QByteArray png = encodeScreenPng(image, QThread::idealThreadCount());
+    if (png.isEmpty())
+        throw CaptureError(QStringLiteral("Could not encode the image of %1").arg(path).toStdString());
+    if (durability == FileDurability::durable) {
+        QSaveFile file(path);
+        writeEncoded(file, png, path);
+    } else {
+        QFile file(path);
+        writeEncoded(file, png, path);
+    }
+}
+
+QCoro::Task<> writePngFileInBackground(QImage image, QString path, FileDurability durability)
 {
     auto promise = std::make_shared<QPromise<QString>>();
     QFuture<QString> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, image = std::move(image), path]() {
+    QThreadPool::globalInstance()->start([promise, image = std::move(image), path, durability]() {
         QString error;
         try {
-            writePngFile(image, path);
+            writePngFile(image, path, durability);
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }

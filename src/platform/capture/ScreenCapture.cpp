@@ -53,7 +53,8 @@ void drawCursor(QImage &image, const QRect &area, const CursorImage &cursor)
     painter.drawImage(cursor.position - cursor.hotspot - area.topLeft(), cursor.image);
 }
 
-QCoro::Task<> captureScreenToFile(CaptureDisplay &display, QString imagePath, bool includeCursor, int modeOrMonitor)
+QCoro::Task<> captureScreenToFile(CaptureDisplay &display, QString imagePath, bool includeCursor, int modeOrMonitor,
+                                  FileDurability durability)
 {
     const CaptureArea chosen = chooseCaptureArea(display, modeOrMonitor);
     QImage image = display.grab(chosen.monitor, chosen.area);
@@ -67,7 +68,7 @@ QCoro::Task<> captureScreenToFile(CaptureDisplay &display, QString imagePath, bo
         else
             loggers::platform.warning(QStringLiteral("The pointer's image is not available; captured without it"));
     }
-    co_await writePngFileInBackground(std::move(image), std::move(imagePath));
+    co_await writePngFileInBackground(std::move(image), std::move(imagePath), durability);
 }
 
 } // namespace kestrine

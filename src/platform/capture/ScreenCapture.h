@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/capture/CaptureDisplay.h"
+#include "platform/capture/PngFile.h"
 
 #include <QString>
 
@@ -26,8 +27,9 @@ CaptureArea chooseCaptureArea(CaptureDisplay &display, int modeOrMonitor);
 void drawCursor(QImage &image, const QRect &area, const CursorImage &cursor);
 
 // Grabs the chosen area (with the pointer when asked) and writes it as a PNG file at imagePath,
-// encoded on a worker thread. The file appears complete or not at all; a file already at
-// imagePath (a name the caller reserved) is replaced. Throws CaptureError.
-QCoro::Task<> captureScreenToFile(CaptureDisplay &display, QString imagePath, bool includeCursor, int modeOrMonitor);
+// encoded on a worker thread (writePngFile: a durable file appears complete or not at all); a file
+// already at imagePath (a name the caller reserved) is replaced. Throws CaptureError.
+QCoro::Task<> captureScreenToFile(CaptureDisplay &display, QString imagePath, bool includeCursor, int modeOrMonitor,
+                                  FileDurability durability = FileDurability::durable);
 
 } // namespace kestrine

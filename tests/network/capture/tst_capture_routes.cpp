@@ -207,6 +207,8 @@ private slots:
         QCOMPARE(askerRequests("/qorvex/remote/upload")[0].body, node().png);
         const QString name = node().captures[0].path.section(QLatin1Char('/'), -1);
         QVERIFY(name.startsWith(QStringLiteral("Screenshot_")));
+        // Only a picture that stays is worth syncing to disk.
+        QCOMPARE(node().captures[0].keepFile, saveRemote);
         QVERIFY(spinUntil([&] { return node().galleryFiles() == (saveRemote ? QStringList{name} : QStringList{}); }));
         QCOMPARE(node().gallery().size(), saveRemote ? 1 : 0);
         if (saveRemote) {

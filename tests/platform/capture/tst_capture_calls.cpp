@@ -26,6 +26,15 @@ private slots:
                                    {QStringLiteral("includeCursor"), true},
                                    {QStringLiteral("modeOrMonitor"), -1}};
         QCOMPARE(channel.calls[0].second, expected);
+
+        // A file only sent and deleted is asked for as transient; a kept one says nothing more.
+        QVERIFY(awaitResult(requestScreenCapture(channel, QStringLiteral("/g/Sent.png"), false, 0, false)));
+        QCOMPARE(channel.calls.size(), 2);
+        const QVariantMap transient{{QStringLiteral("imagePath"), QStringLiteral("/g/Sent.png")},
+                                    {QStringLiteral("includeCursor"), false},
+                                    {QStringLiteral("modeOrMonitor"), 0},
+                                    {QStringLiteral("transient"), true}};
+        QCOMPARE(channel.calls[1].second, transient);
     }
 
     void answersBecomeTruthValues_data()

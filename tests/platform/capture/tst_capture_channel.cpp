@@ -167,14 +167,23 @@ private slots:
         QCOMPARE(QImage(path(QStringLiteral("a.png")), "PNG").size(), QSize(100, 50));
     }
 
+    void replacesTheNameTheCallerReserved_data()
+    {
+        QTest::addColumn<bool>("keepFile");
+        QTest::newRow("kept: written beside, synced and renamed") << true;
+        QTest::newRow("sent then deleted: written in place") << false;
+    }
+
     void replacesTheNameTheCallerReserved()
     {
+        QFETCH(bool, keepFile);
         const QString file = path(QStringLiteral("Screenshot.png"));
         QFile reserved(file);
         QVERIFY(reserved.open(QIODevice::NewOnly));
+        QVERIFY(reserved.write(QByteArray(300000, 'x')) == 300000); // longer than the picture
         reserved.close();
         auto channel = fakeChannel();
-        QVERIFY(awaitResult(requestScreenCapture(channel, file, false, 0)));
+        QVERIFY(awaitResult(requestScreenCapture(channel, file, false, 0, keepFile)));
         QCOMPARE(QImage(file, "PNG").size(), QSize(100, 50));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Screenshot.png")});
     }
@@ -200,6 +209,11 @@ private slots:
                                          << QVariantMap{{QStringLiteral("imagePath"), file},
                                                         {QStringLiteral("includeCursor"), false},
                                                         {QStringLiteral("modeOrMonitor"), QStringLiteral("0")}};
+        QTest::newRow("transient as text") << QStringLiteral("captureScreen")
+                                           << QVariantMap{{QStringLiteral("imagePath"), file},
+                                                          {QStringLiteral("includeCursor"), false},
+                                                          {QStringLiteral("modeOrMonitor"), 0},
+                                                          {QStringLiteral("transient"), QStringLiteral("yes")}};
         QTest::newRow("copy without path") << QStringLiteral("copyImage") << QVariantMap();
     }
 

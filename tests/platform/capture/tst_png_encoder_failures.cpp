@@ -79,19 +79,22 @@ private slots:
     void aStripZlibRefusesWritesNoFile_data()
     {
         QTest::addColumn<int>("passing");
-        QTest::newRow("first strip") << 0;
-        QTest::newRow("a later strip") << 2;
+        QTest::addColumn<FileDurability>("durability");
+        QTest::newRow("first strip") << 0 << FileDurability::durable;
+        QTest::newRow("a later strip") << 2 << FileDurability::durable;
+        QTest::newRow("a later strip, transient file") << 2 << FileDurability::transient;
     }
 
     void aStripZlibRefusesWritesNoFile()
     {
         QFETCH(int, passing);
+        QFETCH(FileDurability, durability);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("shot.png"));
         deflateInitsBeforeFailure = passing;
         QVERIFY(encodeScreenPng(picture(), 4).isEmpty());
         deflateInitsBeforeFailure = passing;
-        QVERIFY_THROWS_EXCEPTION(CaptureError, writePngFile(picture(), path));
+        QVERIFY_THROWS_EXCEPTION(CaptureError, writePngFile(picture(), path, durability));
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }

@@ -67,7 +67,7 @@ private slots:
         timings->windowHideDelay = std::chrono::milliseconds(20);
         c.overrideWith(timingsProvider, timings);
         auto call = std::make_shared<ScreenCaptureCall>();
-        call->capture = [this](QString path, bool, int modeOrMonitor) -> QCoro::Task<bool> {
+        call->capture = [this](QString path, bool, int modeOrMonitor, bool) -> QCoro::Task<bool> {
             // The window is away while the screen is grabbed.
             m_windowVisibleDuringGrab = m_desktop->windowVisible;
             m_grabbedMonitors << modeOrMonitor;

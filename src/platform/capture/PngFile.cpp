@@ -23,7 +23,9 @@ namespace {
 template <typename File>
 void writeEncoded(File &file, const QByteArray &png, const QString &path)
 {
-    if (!file.open(QIODevice::WriteOnly)) // truncates the reservation
+    // Unbuffered: Qt 6.4's QSaveFile::commit() renames the file into place even when flushing its
+    // buffer failed, and a write error must reach us here rather than be lost.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) // truncates the reservation
         throw CaptureError(QStringLiteral("Could not create %1: %2").arg(path, file.errorString()).toStdString());
     bool written = file.write(png) == png.size();
     if constexpr (std::is_same_v<File, QSaveFile>) {

@@ -46,6 +46,10 @@ struct Timings {
     milliseconds networkRefreshInterval{5000};
     // Before this device captures itself: the hidden window needs this long to leave the screen.
     milliseconds windowHideDelay{500};
+    // The settings page's first-start notice waits this long after the page is shown.
+    milliseconds translationNoticeDelay{1000};
+    // After new network settings restarted the server, the multicast listener follows this late.
+    milliseconds multicastRestartDelay{1000};
 };
 
 extern const Provider<Timings> timingsProvider;

@@ -21,9 +21,9 @@ std::optional<std::int64_t> nonZeroPort(const QString &text)
 
 } // namespace
 
-NetworkSettingsTexts networkSettingsTexts(const SettingsState &s)
+NetworkSettingsFields networkSettingsFields(const SettingsState &s)
 {
-    NetworkSettingsTexts texts;
+    NetworkSettingsFields texts;
     texts.port = QString::number(s.port);
     texts.multicast = s.multicastPort ? s.multicastGroup + QLatin1Char(':') + QString::number(*s.multicastPort)
                                       : s.multicastGroup;
@@ -39,7 +39,7 @@ bool isIpv4MulticastGroup(const QString &text)
     return address && (*address >> 28) == 0xE;
 }
 
-NetworkSettingsSave readNetworkSettingsForm(const NetworkSettingsTexts &texts, const SettingsState &current)
+NetworkSettingsSave readNetworkSettingsForm(const NetworkSettingsFields &texts, const SettingsState &current)
 {
     NetworkSettingsSave save;
     SettingsState &next = save.next;

@@ -7,18 +7,18 @@
 namespace kestrine {
 
 // The network settings dialog's fields as the user sees and types them.
-struct NetworkSettingsTexts {
+struct NetworkSettingsFields {
     QString port;
     QString multicast;  // "group" or "group:port"
     QString ipRange;
     bool multicastScan = true;
     bool fullNetScan = true;
 
-    bool operator==(const NetworkSettingsTexts &) const = default;
+    bool operator==(const NetworkSettingsFields &) const = default;
 };
 
 // The fields as the dialog opens on `settings`.
-NetworkSettingsTexts networkSettingsTexts(const SettingsState &settings);
+NetworkSettingsFields networkSettingsFields(const SettingsState &settings);
 
 // What saving the dialog stores, and what it refused.
 struct NetworkSettingsSave {
@@ -37,7 +37,7 @@ struct NetworkSettingsSave {
 //   (224.0.0.0/4), else the field is refused; the port after the first ":" is kept when it is a
 //   decimal 1..65535, otherwise there is none and the multicast port follows the TCP port;
 // - range: empty is none, else it must parse as a range.
-NetworkSettingsSave readNetworkSettingsForm(const NetworkSettingsTexts &texts, const SettingsState &current);
+NetworkSettingsSave readNetworkSettingsForm(const NetworkSettingsFields &texts, const SettingsState &current);
 
 // A dotted quad in 224.0.0.0/4.
 bool isIpv4MulticastGroup(const QString &text);

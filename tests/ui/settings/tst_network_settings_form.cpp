@@ -19,9 +19,9 @@ SettingsState stored()
     return s;
 }
 
-NetworkSettingsTexts typed(const QString &port, const QString &multicast, const QString &range)
+NetworkSettingsFields typed(const QString &port, const QString &multicast, const QString &range)
 {
-    NetworkSettingsTexts texts = networkSettingsTexts(stored());
+    NetworkSettingsFields texts = networkSettingsFields(stored());
     texts.port = port;
     texts.multicast = multicast;
     texts.ipRange = range;
@@ -47,14 +47,14 @@ private slots:
 
 void NetworkSettingsFormTest::initialTexts()
 {
-    QCOMPARE(networkSettingsTexts(stored()),
-             (NetworkSettingsTexts{"50000", "224.0.0.7:7777", "10.1.1.1-9", true, false}));
+    QCOMPARE(networkSettingsFields(stored()),
+             (NetworkSettingsFields{"50000", "224.0.0.7:7777", "10.1.1.1-9", true, false}));
     SettingsState plain = stored();
     plain.multicastPort = std::nullopt;
     plain.scanIpRange = std::nullopt;
-    QCOMPARE(networkSettingsTexts(plain), (NetworkSettingsTexts{"50000", "224.0.0.7", "", true, false}));
+    QCOMPARE(networkSettingsFields(plain), (NetworkSettingsFields{"50000", "224.0.0.7", "", true, false}));
     // Saving the dialog as it opened changes nothing.
-    const NetworkSettingsSave save = readNetworkSettingsForm(networkSettingsTexts(stored()), stored());
+    const NetworkSettingsSave save = readNetworkSettingsForm(networkSettingsFields(stored()), stored());
     QCOMPARE(save.next, stored());
     QVERIFY(!save.groupRefused);
     QVERIFY(!save.rangeRefused);
@@ -152,7 +152,7 @@ void NetworkSettingsFormTest::range()
 void NetworkSettingsFormTest::switchesAreStoredAsSet()
 {
     // With multicast discovery off its field is still read and stored.
-    NetworkSettingsTexts texts = typed("50000", "224.0.0.250:6000", "");
+    NetworkSettingsFields texts = typed("50000", "224.0.0.250:6000", "");
     texts.multicastScan = false;
     texts.fullNetScan = true;
     const NetworkSettingsSave save = readNetworkSettingsForm(texts, stored());

@@ -1,5 +1,7 @@
 #include "ui/common/QmlModules.h"
 
+#include "ui/common/OfflineNetworkAccess.h"
+
 #include <QQmlEngine>
 #include <QQuickStyle>
 
@@ -17,6 +19,9 @@ void prepareQmlEngine(QQmlEngine &engine)
     if (QQuickStyle::name() != QStringLiteral("Material"))
         QQuickStyle::setStyle(QStringLiteral("Material"));
     engine.addImportPath(QString::fromLatin1(kQmlImportPath));
+    // Stateless, so one serves every engine of the process; an engine never owns its factory.
+    static OfflineNetworkAccessFactory offline;
+    engine.setNetworkAccessManagerFactory(&offline);
 }
 
 } // namespace kestrine

@@ -14,7 +14,8 @@ inline constexpr const char *kQmlImportPath = "qrc:/kestrine/imports";
 // A file of a module: qmlFile(u"Dialogs", u"ConfirmDialog.qml").
 QUrl qmlFile(const QString &module, const QString &file);
 
-// Chooses the Material style and adds the modules' import path; before anything is loaded.
+// Chooses the Material style, adds the modules' import path and takes the engine off the
+// network (OfflineNetworkAccess.h); before anything is loaded.
 void prepareQmlEngine(QQmlEngine &engine);
 
 } // namespace kestrine

@@ -2,14 +2,17 @@
 
 #include "ui/common/DialogHost.h"
 #include "ui/common/QmlModules.h"
+#include "ui/common/SaveFileDialog.h"
 #include "ui/common/SnackbarHost.h"
 #include "ui/common/UiContext.h"
 
 #include "core/desktop/DesktopIntegration.h"
 #include "core/startup/Logging.h"
+#include "core/startup/Platform.h"
 #include "core/state/RunDetached.h"
 #include "core/state/CoreProviders.h"
 #include "i18n/I18nProviders.h"
+#include "i18n/TranslationExport.h"
 
 #include <QPointer>
 
@@ -85,6 +88,22 @@ QCoro::Task<> LanguageChoiceModel::chooseRow(int row)
 QCoro::Task<> showLanguageDialog(const UiContext &ui)
 {
     auto *model = new LanguageChoiceModel(ui.container, ui.snackbars);
+    if (isDesktop()) {
+        // "Edit Translation": the chosen language's file, saved where the user picks. A failed
+        // write is told only while this dialog is still open.
+        model->setExport([&ui, dialog = QPointer<LanguageChoiceModel>(model)] {
+            TranslationExportServices services = defaultExportServices();
+            services.saveFileDialog = askSaveFilePath;
+            services.isDialogShown = [dialog] { return !dialog.isNull(); };
+            services.showErrorSnackbar = [&ui](const QString &text) { ui.snackbars.showError(text); };
+            runDetached(log, QStringLiteral("Exporting the language file failed"),
+                        [services, &ui]() -> QCoro::Task<> {
+                            const auto texts = currentTranslations(ui.container);
+                            const std::optional<AppLocale> chosen = ui.container.read(settingsProvider).state().locale;
+                            co_await exportTranslationFile(services, *texts, chosen);
+                        });
+        });
+    }
     QVariantMap properties;
     properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject *>(model));
     co_await ui.dialogs.open(qmlFile(QStringLiteral("Dialogs"), QStringLiteral("LanguageDialog.qml")), properties);

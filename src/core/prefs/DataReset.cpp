@@ -9,9 +9,13 @@ namespace kestrine {
 bool resetAllData(Container &container, const QString &appDataPath)
 {
     PersistenceService &persistence = container.read(persistenceProvider);
+    GalleryNotifier &gallery = container.read(galleryProvider);
+    QStringList fileNames;
+    for (const GalleryItem &item : gallery.state())
+        fileNames << item.fileName;
     container.read(favoritesProvider).clearAfterReset();
-    container.read(galleryProvider).clearAfterReset();
-    return resetAllData(persistence, appDataPath);
+    gallery.clearAfterReset();
+    return resetAllData(persistence, appDataPath, fileNames);
 }
 
 } // namespace kestrine

@@ -3,6 +3,7 @@
 #include "core/startup/Logging.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -72,7 +73,34 @@ bool isRemovableGalleryFolder(const QString &folder)
            resolved != QDir::cleanPath(QDir::homePath());
 }
 
-bool resetAllData(PersistenceService &persistence, const QString &appDataPath)
+namespace {
+
+bool isDefaultGallery(const QString &folder, const QString &appDataPath)
+{
+    const QFileInfo info(folder);
+    return QDir::cleanPath(info.absoluteFilePath()) == QDir::cleanPath(defaultGalleryPath(appDataPath)) &&
+           !info.isSymLink();
+}
+
+// Only the named files, each a plain name inside the folder.
+bool removeNamedFiles(const QString &folder, const QStringList &fileNames)
+{
+    bool removed = true;
+    const QDir dir(folder);
+    for (const QString &name : fileNames) {
+        if (name.isEmpty() || QFileInfo(name).fileName() != name || name == QLatin1String(".") ||
+            name == QLatin1String(".."))
+            continue;
+        const QFileInfo file(dir.filePath(name));
+        if (file.isFile() || file.isSymLink())
+            removed = QFile::remove(file.filePath()) && removed;
+    }
+    return removed;
+}
+
+} // namespace
+
+bool resetAllData(PersistenceService &persistence, const QString &appDataPath, const QStringList &galleryFileNames)
 {
     QString folder = persistence.galleryPath();
     if (folder.isEmpty())
@@ -80,8 +108,12 @@ bool resetAllData(PersistenceService &persistence, const QString &appDataPath)
     bool removed = false;
     if (!isRemovableGalleryFolder(folder))
         loggers::init.warning(QStringLiteral("Refused to delete the gallery folder %1").arg(folder));
+    else if (!QFileInfo::exists(folder))
+        removed = true;
+    else if (isDefaultGallery(folder, appDataPath))
+        removed = QDir(folder).removeRecursively();
     else
-        removed = !QFileInfo::exists(folder) || QDir(folder).removeRecursively();
+        removed = removeNamedFiles(folder, galleryFileNames);
     persistence.clear();
     return removed;
 }

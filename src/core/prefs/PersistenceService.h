@@ -102,9 +102,11 @@ std::shared_ptr<PersistenceService> initPersistence(const QString &appDataPath, 
 // relative, the file-system root or the home folder.
 bool isRemovableGalleryFolder(const QString &folder);
 
-// Deletes the gallery folder and empties the store. Refuses folders whose deletion could take
-// more than the gallery with it (empty, relative, root, home). Returns false when the folder was
-// refused or could not be removed; the store is emptied either way.
-bool resetAllData(PersistenceService &persistence, const QString &appDataPath);
+// Deletes the gallery's images and empties the store. The default folder "<appData>/Gallery" is
+// the program's own and goes whole; a folder the user chose may hold other files of theirs, so
+// there only `galleryFileNames` (the gallery list's files) go. Refuses folders whose deletion could
+// take more than the gallery with it (empty, relative, root, home). Returns false when the folder
+// was refused or something could not be removed; the store is emptied either way.
+bool resetAllData(PersistenceService &persistence, const QString &appDataPath, const QStringList &galleryFileNames = {});
 
 } // namespace kestrine

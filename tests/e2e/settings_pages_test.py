@@ -1,0 +1,168 @@
+"""The settings, network settings, colour and diagnostics screens of the real program, in a
+namespace of its own, driven through the accessibility tree as a user (or a screen reader) would."""
+
+import os
+import re
+import subprocess
+import tempfile
+
+import display
+
+
+def listening_ports(app):
+    out = subprocess.run(["nsenter", f"--net=/proc/{app.pid}/ns/net", "ss", "-ltnH"],
+                         capture_output=True, text=True, check=True).stdout
+    return {int(m.group(1)) for m in re.finditer(r":(\d+)\s", out)}
+
+
+def assert_every_control_named(app, where):
+    unnamed = display.unnamed_controls(app.dump())
+    assert not unnamed, f"{where}: controls without a name: {unnamed}"
+
+
+def open_settings(app):
+    app.press("Settings")
+    app.wait_for("Port & Discovery")
+
+
+def save_network_field(app, field, text):
+    app.press("Port & Discovery")
+    app.wait_for(field)
+    app.press(field)
+    app.key("ctrl+a")
+    app._call("type", 30, text=text)
+    app.key("Return")
+    app.wait_gone(field)
+
+
+def network_settings():
+    with display.Copy("network") as app:
+        app.start("-v")
+        app.wait_log(r"Server started\. \(Port: 49283, HTTPS only\)")
+        open_settings(app)
+        assert_every_control_named(app, "settings page")
+        app.screenshot("settings-light")
+
+        app.press("Port & Discovery")
+        app.wait_for("Port")
+        assert_every_control_named(app, "network dialog")
+        app.screenshot("network-dialog-light")
+        app.key("Escape")
+        app.wait_gone("Port")
+
+        # Port 50001: stored, the server moves, the listener follows.
+        save_network_field(app, "Port", "50001")
+        app.wait_prefs(lambda p: p.get("port") == 50001, what="port 50001")
+        app.wait_log(r"Server started\. \(Port: 50001, HTTPS only\)")
+        app.wait_log(r"\[UDP\] (Restarting|Starting) multicast listener on 50001")
+        assert 50001 in listening_ports(app), listening_ports(app)
+        app.wait_for("50001")
+
+        # 0 would bind a random port: it saves 49283.
+        save_network_field(app, "Port", "0")
+        app.wait_prefs(lambda p: p.get("port") == 49283, what="port 49283")
+        app.wait_log(r"Server started\. \(Port: 49283, HTTPS only\)(?![\s\S]*Port: 50001)")
+
+        # A group outside 224.0.0.0/4 is refused; the old group stays.
+        save_network_field(app, "IP[:port] (e.g. 224.0.0.192)", "10.0.0.1")
+        app.wait_for("Invalid multicast group", role="label")
+        assert app.prefs().get("multicast_group", "224.0.0.192") == "224.0.0.192", app.prefs()
+
+        # Quick preview: a click and a screen reader's action each flip the stored value.
+        assert app.prefs().get("preview_captures", True) is True
+        assert app.toggle("Quick preview") is False
+        app.wait_prefs(lambda p: p.get("preview_captures") is False, what="preview_captures false")
+        app.press("Quick preview", via="action")
+        app.wait_prefs(lambda p: p.get("preview_captures") is True, what="preview_captures true")
+        assert app.stop() == 0
+
+
+def colours_theme_and_diagnostics():
+    with display.Copy("looks") as app:
+        pictures = os.path.join(tempfile.mkdtemp(prefix="kestrine-pictures-"))
+        app.start("-v")
+        app.wait_log(r"Server started")
+        open_settings(app)
+
+        # Colour: a swatch applies at once, Cancel puts dynamic colours back.
+        app.press("Primary color")
+        app.wait_for("Dynamic")
+        assert app.toggle("Dynamic") is False
+        app.wait_for("#E91E63")
+        app.screenshot("colour-dialog-light")
+        app.press("#E91E63")
+        app.wait_prefs(lambda p: p.get("primary_color") == 0xFFE91E63, what="the pink swatch")
+        app.press("Cancel")
+        app.wait_prefs(lambda p: "primary_color" not in p, what="dynamic colours again")
+
+        # Dark theme, then the same screens again.
+        app.press("Theme")
+        app.press("Dark")
+        app.wait_prefs(lambda p: p.get("theme_mode") == "dark", what="dark theme")
+        app.screenshot("settings-dark")
+        app.press("Port & Discovery")
+        app.wait_for("Port")
+        app.screenshot("network-dialog-dark")
+        app.key("Escape")
+        app.press("Primary color")
+        app.wait_for("Dynamic")
+        assert app.toggle("Dynamic") is False
+        app.screenshot("colour-dialog-dark")
+        app.press("OK")
+        app.wait_prefs(lambda p: p.get("primary_color") == 0xFF2196F3, what="blue kept")
+
+        # Diagnostics: the log and this device.
+        app.press("Network log & info")
+        app.wait_for("Network Log & Info", role="page tab")
+        assert_every_control_named(app, "diagnostics")
+        app.screenshot("diagnostics-log-dark")
+        app.press("System info", role="page tab")
+        os_text = app.find(name_re=r"^Linux\n").name
+        assert "machine" not in app.find(name_re=r"^\{product: ").name.lower()
+        app.screenshot("diagnostics-info-dark")
+        assert os_text.startswith("Linux\n"), os_text
+        assert app.stop() == 0
+
+
+def reset_keeps_foreign_files():
+    with display.Copy("reset") as app:
+        app.start("-v")
+        app.wait_log(r"Server started")
+        assert app.stop() == 0
+        # The user pointed the gallery at a folder of their own.
+        pictures = os.path.join(app.session["HOME"], "Pictures")
+        os.makedirs(pictures, exist_ok=True)
+        for name in ("holiday.jpg", "letter.txt"):
+            with open(os.path.join(pictures, name), "w") as f:
+                f.write("mine")
+        app.write_prefs({"gallery_path": pictures})
+        app.start("-v")
+        app.wait_log(r"Server started")
+        open_settings(app)
+        app.press("Network log & info")
+        app.press("System info", role="page tab")
+        app.press("Reset")
+        app.wait_for("Reset settings?", role="dialog")
+        app.press("OK")
+        app.wait_prefs(lambda p: "gallery_path" not in p, what="the preferences to be emptied")
+        for name in ("holiday.jpg", "letter.txt"):
+            assert os.path.exists(os.path.join(pictures, name)), name
+        assert app.stop() == 0
+
+
+def about_page():
+    with display.Copy("about") as app:
+        app.start("-v")
+        app.wait_log(r"Server started")
+        app.press("About")
+        app.wait_for("Version: 1.0.0", role="label")
+        assert_every_control_named(app, "about page")
+        app.screenshot("about-light")
+        app.press("Licenses")
+        app.wait_for("Boost")
+        app.press("Boost")
+        app.wait_for(name_re=r"^Boost Software License - Version 1\.0")
+        assert app.stop() == 0
+
+
+display.run(network_settings, colours_theme_and_diagnostics, reset_keeps_foreign_files, about_page)

@@ -27,8 +27,9 @@ AppPage {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 256
                 Layout.preferredHeight: 256
-                source: "qrc:/kestrine/assets/img/app_icon-256.png"
-                sourceSize: Qt.size(256 * Screen.devicePixelRatio, 256 * Screen.devicePixelRatio)
+                // The application icon in the size the display's pixel ratio asks for.
+                source: "qrc:/kestrine/img/app_icon-" + (Screen.devicePixelRatio > 2 ? 1024
+                                                         : Screen.devicePixelRatio > 1 ? 512 : 256) + ".png"
                 fillMode: Image.PreserveAspectFit
                 Accessible.ignored: true
             }

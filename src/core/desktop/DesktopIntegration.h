@@ -30,7 +30,8 @@ struct FirewallOutcome {
 
 // What the pages ask of the desktop around the window: the window itself, the tray, autostart and
 // the firewall. The application shell supplies the real one at start-up; tests supply a recording
-// fake (tests/support/FakeDesktopIntegration.h).
+// fake (tests/support/FakeDesktopIntegration.h). Without either, the provider answers that nothing
+// is available (no autostart, no firewall tool, no tray) and closing quits.
 class DesktopIntegration {
 public:
     virtual ~DesktopIntegration() = default;

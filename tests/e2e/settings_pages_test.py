@@ -4,7 +4,6 @@ namespace of its own, driven through the accessibility tree as a user (or a scre
 import os
 import re
 import subprocess
-import tempfile
 
 import display
 
@@ -21,18 +20,20 @@ def assert_every_control_named(app, where):
 
 
 def open_settings(app):
+    # Tall enough for the whole page: the harness finds only what is on screen.
+    app.resize(900, 1040)
     app.press("Settings")
-    app.wait_for("Port & Discovery")
+    app.wait_for("Port & Discovery", interactive=True)
 
 
 def save_network_field(app, field, text):
     app.press("Port & Discovery")
-    app.wait_for(field)
+    app.wait_for(field, interactive=True)
     app.press(field)
     app.key("ctrl+a")
-    app._call("type", 30, text=text)
+    app.type_text(text)
     app.key("Return")
-    app.wait_gone(field)
+    app.wait_gone(field, interactive=True)
 
 
 def network_settings():
@@ -44,11 +45,11 @@ def network_settings():
         app.screenshot("settings-light")
 
         app.press("Port & Discovery")
-        app.wait_for("Port")
+        app.wait_for("Port", interactive=True)
         assert_every_control_named(app, "network dialog")
         app.screenshot("network-dialog-light")
         app.key("Escape")
-        app.wait_gone("Port")
+        app.wait_gone("Port", interactive=True)
 
         # Port 50001: stored, the server moves, the listener follows.
         save_network_field(app, "Port", "50001")
@@ -79,16 +80,15 @@ def network_settings():
 
 def colours_theme_and_diagnostics():
     with display.Copy("looks") as app:
-        pictures = os.path.join(tempfile.mkdtemp(prefix="kestrine-pictures-"))
         app.start("-v")
         app.wait_log(r"Server started")
         open_settings(app)
 
         # Colour: a swatch applies at once, Cancel puts dynamic colours back.
         app.press("Primary color")
-        app.wait_for("Dynamic")
+        app.wait_for("Dynamic", interactive=True)
         assert app.toggle("Dynamic") is False
-        app.wait_for("#E91E63")
+        app.wait_for("#E91E63", interactive=True)
         app.screenshot("colour-dialog-light")
         app.press("#E91E63")
         app.wait_prefs(lambda p: p.get("primary_color") == 0xFFE91E63, what="the pink swatch")
@@ -101,11 +101,11 @@ def colours_theme_and_diagnostics():
         app.wait_prefs(lambda p: p.get("theme_mode") == "dark", what="dark theme")
         app.screenshot("settings-dark")
         app.press("Port & Discovery")
-        app.wait_for("Port")
+        app.wait_for("Port", interactive=True)
         app.screenshot("network-dialog-dark")
         app.key("Escape")
         app.press("Primary color")
-        app.wait_for("Dynamic")
+        app.wait_for("Dynamic", interactive=True)
         assert app.toggle("Dynamic") is False
         app.screenshot("colour-dialog-dark")
         app.press("OK")
@@ -116,7 +116,7 @@ def colours_theme_and_diagnostics():
         app.wait_for("Network Log & Info", role="page tab")
         assert_every_control_named(app, "diagnostics")
         app.screenshot("diagnostics-log-dark")
-        app.press("System info", role="page tab")
+        app.press("System info")
         os_text = app.find(name_re=r"^Linux\n").name
         assert "machine" not in app.find(name_re=r"^\{product: ").name.lower()
         app.screenshot("diagnostics-info-dark")
@@ -140,7 +140,7 @@ def reset_keeps_foreign_files():
         app.wait_log(r"Server started")
         open_settings(app)
         app.press("Network log & info")
-        app.press("System info", role="page tab")
+        app.press("System info")
         app.press("Reset")
         app.wait_for("Reset settings?", role="dialog")
         app.press("OK")
@@ -159,8 +159,7 @@ def about_page():
         assert_every_control_named(app, "about page")
         app.screenshot("about-light")
         app.press("Licenses")
-        app.wait_for("Boost")
-        app.press("Boost")
+        app.press("Boost", role="list item")
         app.wait_for(name_re=r"^Boost Software License - Version 1\.0")
         assert app.stop() == 0
 

@@ -14,7 +14,7 @@ AppPage {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: AppScrollBar { label: page.title }
 
         ColumnLayout {
             id: column

@@ -14,7 +14,7 @@ AppPage {
         anchors.fill: parent
         contentHeight: body.implicitHeight + 30
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: AppScrollBar { label: page.title }
 
         Label {
             id: body

@@ -16,7 +16,7 @@ AppPage {
         clip: true
         model: page.model.licenses
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: AppScrollBar { label: page.title }
         delegate: AppListRow {
             required property int index
             required property var modelData

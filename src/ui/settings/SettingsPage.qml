@@ -14,7 +14,7 @@ AppPage {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 15 + 20
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: AppScrollBar { label: page.title }
 
         ColumnLayout {
             id: column
@@ -69,9 +69,10 @@ AppPage {
                     Layout.fillWidth: true
                     iconName: "input"
                     text: texts.tr.settings.keepRunningInBackground
-                    // Without a tray, closing the window quits: there is no background to run in.
+                    // Without a tray, closing the window quits: there is no background to run in,
+                    // so the switch is off and cannot be turned on (the stored choice is kept).
                     enabled: page.model.trayAvailable
-                    checked: page.model.closeToTray
+                    checked: page.model.trayAvailable && page.model.closeToTray
                     onToggled: page.model.setCloseToTray(checked)
                 }
                 AppSwitchRow {

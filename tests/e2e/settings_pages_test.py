@@ -1,11 +1,18 @@
 """The settings, network settings, colour and diagnostics screens of the real program, in a
 namespace of its own, driven through the accessibility tree as a user (or a screen reader) would."""
 
+import json
 import os
 import re
 import subprocess
 
 import display
+
+
+def texts(language):
+    with open(os.path.join(os.environ["KESTRINE_SOURCE_DIR"], "assets", "i18n", f"{language}.json"),
+              encoding="utf-8") as f:
+        return json.load(f)
 
 
 def listening_ports(app):
@@ -42,12 +49,12 @@ def network_settings():
         app.wait_log(r"Server started\. \(Port: 49283, HTTPS only\)")
         open_settings(app)
         assert_every_control_named(app, "settings page")
-        app.screenshot("settings-light")
+        app.screenshot("settings-light", window_only=True)
 
         app.press("Port & Discovery")
         app.wait_for("Port", interactive=True)
         assert_every_control_named(app, "network dialog")
-        app.screenshot("network-dialog-light")
+        app.screenshot("network-dialog-light", window_only=True)
         app.key("Escape")
         app.wait_gone("Port", interactive=True)
 
@@ -75,6 +82,15 @@ def network_settings():
         app.wait_prefs(lambda p: p.get("preview_captures") is False, what="preview_captures false")
         app.press("Quick preview", via="action")
         app.wait_prefs(lambda p: p.get("preview_captures") is True, what="preview_captures true")
+
+        # The log of all that, and this device.
+        app.press("Network log & info")
+        app.wait_for("Copy", interactive=True)
+        assert app.find_all(name_re=r"\[UDP\] Restarting multicast listener on 50001$", role="label")
+        app.screenshot("diagnostics-log-light", window_only=True)
+        app.press("System info")
+        app.wait_for(name_re=r"^Linux\n")
+        app.screenshot("diagnostics-info-light", window_only=True)
         assert app.stop() == 0
 
 
@@ -89,7 +105,7 @@ def colours_theme_and_diagnostics():
         app.wait_for("Dynamic", interactive=True)
         assert app.toggle("Dynamic") is False
         app.wait_for("#E91E63", interactive=True)
-        app.screenshot("colour-dialog-light")
+        app.screenshot("colour-dialog-light", window_only=True)
         app.press("#E91E63")
         app.wait_prefs(lambda p: p.get("primary_color") == 0xFFE91E63, what="the pink swatch")
         app.press("Cancel")
@@ -99,15 +115,16 @@ def colours_theme_and_diagnostics():
         app.press("Theme")
         app.press("Dark")
         app.wait_prefs(lambda p: p.get("theme_mode") == "dark", what="dark theme")
-        app.screenshot("settings-dark")
+        app.wait_for("Dark", role="label")
+        app.screenshot("settings-dark", window_only=True)
         app.press("Port & Discovery")
         app.wait_for("Port", interactive=True)
-        app.screenshot("network-dialog-dark")
+        app.screenshot("network-dialog-dark", window_only=True)
         app.key("Escape")
         app.press("Primary color")
         app.wait_for("Dynamic", interactive=True)
         assert app.toggle("Dynamic") is False
-        app.screenshot("colour-dialog-dark")
+        app.screenshot("colour-dialog-dark", window_only=True)
         app.press("OK")
         app.wait_prefs(lambda p: p.get("primary_color") == 0xFF2196F3, what="blue kept")
 
@@ -115,11 +132,11 @@ def colours_theme_and_diagnostics():
         app.press("Network log & info")
         app.wait_for("Network Log & Info", role="page tab")
         assert_every_control_named(app, "diagnostics")
-        app.screenshot("diagnostics-log-dark")
+        app.screenshot("diagnostics-log-dark", window_only=True)
         app.press("System info")
         os_text = app.find(name_re=r"^Linux\n").name
         assert "machine" not in app.find(name_re=r"^\{product: ").name.lower()
-        app.screenshot("diagnostics-info-dark")
+        app.screenshot("diagnostics-info-dark", window_only=True)
         assert os_text.startswith("Linux\n"), os_text
         assert app.stop() == 0
 
@@ -157,11 +174,61 @@ def about_page():
         app.press("About")
         app.wait_for("Version: 1.0.0", role="label")
         assert_every_control_named(app, "about page")
-        app.screenshot("about-light")
+        app.screenshot("about-light", window_only=True)
         app.press("Licenses")
         app.press("Boost", role="list item")
         app.wait_for(name_re=r"^Boost Software License - Version 1\.0")
         assert app.stop() == 0
 
 
-display.run(network_settings, colours_theme_and_diagnostics, reset_keeps_foreign_files, about_page)
+def compact_dark_and_arabic():
+    """The same screens 420 px wide, in Arabic (right to left) and dark, for a human look."""
+    tr = texts("ar")
+    settings = tr["settings"]
+    with display.Copy("compact-ar") as app:
+        app.write_prefs({"locale": "ar", "theme_mode": "dark"})
+        app.start("-v")
+        app.wait_log(r"Server started")
+        app.resize(420, 900)
+        app.press(settings["title"])
+        app.wait_for(settings["portAndDiscovery"], interactive=True)
+        assert_every_control_named(app, "settings page, Arabic")
+        app.screenshot("settings-ar-compact", window_only=True)
+
+        app.press(settings["portAndDiscovery"])
+        app.wait_for(tr["networkSettings"]["port"], interactive=True)
+        app.screenshot("network-dialog-ar-compact", window_only=True)
+        app.key("Escape")
+        app.wait_gone(tr["networkSettings"]["port"], interactive=True)
+
+        app.press(settings["primaryColor"])
+        app.wait_for(settings["primaryColorLabels"]["dynamic"], interactive=True)
+        assert app.toggle(settings["primaryColorLabels"]["dynamic"]) is False
+        app.wait_for("#E91E63", interactive=True)
+        app.screenshot("colour-dialog-ar-compact", window_only=True)
+        app.press(tr["common"]["cancel"])
+        app.wait_prefs(lambda p: "primary_color" not in p, what="dynamic colours again")
+
+        app.press(settings["networkLogEntry"])
+        app.wait_for(tr["networkLog"]["systemInfo"], interactive=True)
+        app.screenshot("diagnostics-log-ar-compact", window_only=True)
+        app.press(tr["networkLog"]["systemInfo"])
+        app.wait_for(name_re=r"^Linux\n")
+        app.screenshot("diagnostics-info-ar-compact", window_only=True)
+        assert app.stop() == 0
+
+    with display.Copy("about-dark") as app:
+        app.write_prefs({"theme_mode": "dark"})
+        app.start("-v")
+        app.wait_log(r"Server started")
+        app.press("About")
+        app.wait_for("Version: 1.0.0", role="label")
+        app.screenshot("about-dark", window_only=True)
+        app.resize(420, 900)
+        app.wait_for("Licenses", interactive=True)
+        app.screenshot("about-dark-compact", window_only=True)
+        assert app.stop() == 0
+
+
+display.run(network_settings, colours_theme_and_diagnostics, reset_keeps_foreign_files, about_page,
+            compact_dark_and_arabic)

@@ -166,7 +166,7 @@ AppPage {
                             Label {
                                 Layout.fillWidth: true
                                 text: modelData.text
-                                wrapMode: Text.WrapAnywhere
+                                wrapMode: Text.Wrap
                                 color: theme.onSurfaceVariant
                                 // Names and settings may carry a peer's or the user's words.
                                 textFormat: Text.PlainText

@@ -167,10 +167,23 @@ def reset_keeps_foreign_files():
         assert app.stop() == 0
 
 
+def help_page(app, label):
+    app.press("Need help?")
+    app.wait_for("Visit the website", interactive=True)
+    assert_every_control_named(app, "help page")
+    # Words only: the text shows, no link in it.
+    assert app.find(name_re=r"Installation").role == "label"
+    app.screenshot(label, window_only=True)
+    app.press("Back")
+    app.wait_gone("Visit the website", interactive=True)
+
+
 def about_page():
     with display.Copy("about") as app:
         app.start("-v")
         app.wait_log(r"Server started")
+        app.resize(900, 1040)
+        help_page(app, "help-light")
         app.press("About")
         app.wait_for("Version: 1.0.0", role="label")
         assert_every_control_named(app, "about page")
@@ -221,6 +234,8 @@ def compact_dark_and_arabic():
         app.write_prefs({"theme_mode": "dark"})
         app.start("-v")
         app.wait_log(r"Server started")
+        app.resize(900, 1040)
+        help_page(app, "help-dark")
         app.press("About")
         app.wait_for("Version: 1.0.0", role="label")
         app.screenshot("about-dark", window_only=True)

@@ -1,10 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 
-// The scroll bar of a scrolling page, named after what it scrolls (the page's title), so a
-// screen reader says what the bar moves and every control on screen has a name.
+// The scroll bar of a scrolling page or dialog, for the pointer only: screen readers scroll the
+// content itself, and a bar named like its page would stand beside the page's tab.
 ScrollBar {
-    property string label
-
-    Accessible.name: label
+    Accessible.ignored: true
 }

@@ -14,7 +14,7 @@ AppPage {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: AppScrollBar { label: page.title }
+        ScrollBar.vertical: AppScrollBar {}
 
         ColumnLayout {
             id: column

@@ -60,7 +60,7 @@ AppPage {
                     model: page.model.log
                     spacing: 2
                     boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: AppScrollBar { label: texts.tr.networkLog.title }
+                    ScrollBar.vertical: AppScrollBar {}
                     onMovementEnded: follow = atYEnd
                     Component.onCompleted: Qt.callLater(positionViewAtEnd)
 
@@ -139,7 +139,7 @@ AppPage {
                 contentHeight: infoColumn.implicitHeight + 15
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: AppScrollBar { label: texts.tr.networkLog.systemInfo }
+                ScrollBar.vertical: AppScrollBar {}
 
                 ColumnLayout {
                     id: infoColumn

@@ -14,7 +14,7 @@ AppPage {
         anchors.fill: parent
         contentHeight: body.implicitHeight + 30
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: AppScrollBar { label: page.title }
+        ScrollBar.vertical: AppScrollBar {}
 
         Label {
             id: body

@@ -16,7 +16,7 @@ AppPage {
         clip: true
         model: page.model.licenses
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: AppScrollBar { label: page.title }
+        ScrollBar.vertical: AppScrollBar {}
         delegate: AppListRow {
             required property int index
             required property var modelData

@@ -83,16 +83,14 @@ Dialog {
         id: scroll
         clip: true
         contentWidth: availableWidth
-        // Placed as the style places its own; named, so every control on screen has a name.
+        // Placed as the style places its own; pointer only, like every page's bar.
         ScrollBar.vertical: AppScrollBar {
-            label: dialog.title
             parent: scroll
             x: scroll.mirrored ? 0 : scroll.width - width
             y: scroll.topPadding
             height: scroll.availableHeight
         }
         ScrollBar.horizontal: AppScrollBar {
-            label: dialog.title
             parent: scroll
             policy: ScrollBar.AlwaysOff
         }

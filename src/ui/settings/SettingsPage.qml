@@ -14,7 +14,7 @@ AppPage {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 15 + 20
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: AppScrollBar { label: page.title }
+        ScrollBar.vertical: AppScrollBar {}
 
         ColumnLayout {
             id: column

@@ -60,7 +60,6 @@ AppPage {
                     model: page.model.log
                     spacing: 2
                     boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: AppScrollBar {}
                     onMovementEnded: follow = atYEnd
                     Component.onCompleted: Qt.callLater(positionViewAtEnd)
 
@@ -139,7 +138,6 @@ AppPage {
                 contentHeight: infoColumn.implicitHeight + 15
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: AppScrollBar {}
 
                 ColumnLayout {
                     id: infoColumn

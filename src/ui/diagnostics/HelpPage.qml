@@ -14,7 +14,6 @@ AppPage {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 30
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: AppScrollBar {}
 
         ColumnLayout {
             id: column

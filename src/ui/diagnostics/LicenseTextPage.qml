@@ -14,7 +14,6 @@ AppPage {
         anchors.fill: parent
         contentHeight: body.implicitHeight + 30
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: AppScrollBar {}
 
         Label {
             id: body

@@ -16,7 +16,6 @@ AppPage {
         clip: true
         model: page.model.licenses
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: AppScrollBar {}
         delegate: AppListRow {
             required property int index
             required property var modelData

@@ -83,17 +83,10 @@ Dialog {
         id: scroll
         clip: true
         contentWidth: availableWidth
-        // Placed as the style places its own; pointer only, like every page's bar.
-        ScrollBar.vertical: AppScrollBar {
-            parent: scroll
-            x: scroll.mirrored ? 0 : scroll.width - width
-            y: scroll.topPadding
-            height: scroll.availableHeight
-        }
-        ScrollBar.horizontal: AppScrollBar {
-            parent: scroll
-            policy: ScrollBar.AlwaysOff
-        }
+        // No bars, as on every page: Qt's ScrollBar has no accessible name to give; the wheel
+        // and drags scroll the dialog.
+        ScrollBar.vertical.policy: ScrollBar.AlwaysOff
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         LayoutMirroring.enabled: shell.rightToLeft
         LayoutMirroring.childrenInherit: true
 

@@ -42,11 +42,6 @@ Item {
         footer: Item { height: page.endPadding + 80 } // room below the floating button
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
-        ScrollBar.vertical: ScrollBar {
-            // Pointer only: screen readers scroll the page itself, and a second node of the
-            // page's name would stand beside its tab.
-            Accessible.ignored: true
-        }
         Accessible.role: Accessible.List
 
         moveDisplaced: Transition {

@@ -23,11 +23,6 @@ Flickable {
     contentWidth: width
     contentHeight: Math.max(column.implicitHeight + 2 * padding, height)
     boundsBehavior: Flickable.DragAndOvershootBounds
-    ScrollBar.vertical: ScrollBar {
-        // Pointer only: screen readers scroll the page itself, and a second node of the
-        // page's name would stand beside its tab.
-        Accessible.ignored: true
-    }
 
     onDragEnded: if (pullToRefresh && pullDistance >= 80) refreshRequested()
 

@@ -37,11 +37,6 @@ AppPage {
         contentHeight: column.implicitHeight + 30
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {
-            // Pointer only: screen readers scroll the page itself, and a second node of the
-            // page's name would stand beside its tab.
-            Accessible.ignored: true
-        }
 
         ColumnLayout {
             id: column

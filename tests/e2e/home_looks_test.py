@@ -102,7 +102,8 @@ def light_and_dark():
 
 def arabic_right_to_left():
     with display.Copy("looks-ar") as app:
-        app.write_prefs({"locale": "ar"})
+        # A user who chose Arabic earlier: no first-start translation notice over the settings page.
+        app.write_prefs({"locale": "ar", "gallery_path": os.path.join(app.data_dir, "Gallery")})
         app.start()
         shots(app, "home-ar", texts("ar"), right_to_left=True)
         snackbar_shot(app, "home-ar", texts("ar"), right_to_left=True)

@@ -168,7 +168,9 @@ def reset_keeps_foreign_files():
 
 
 def help_page(app, label):
-    app.press("Need help?")
+    # The link sits in the capture page's hidden section, below the fold while it slides open.
+    app.press("Show More")
+    app.press("Need help?", via="action")
     app.wait_for("Visit the website", interactive=True)
     assert_every_control_named(app, "help page")
     # Words only: the text shows, no link in it.
@@ -204,6 +206,15 @@ def compact_dark_and_arabic():
         app.wait_log(r"Server started")
         app.resize(420, 900)
         app.press(settings["title"])
+        # A first start in a translation nobody reviewed: the notice, then the language dialog.
+        notice = tr["translationNotice"]
+        app.wait_for(notice["noticeTitle"], role="dialog")
+        app.screenshot("translation-notice-ar-compact", window_only=True)
+        app.press(tr["common"]["ok"])
+        app.wait_for(notice["editTranslation"], interactive=True)
+        app.screenshot("language-dialog-ar-compact", window_only=True)
+        app.key("Escape")
+        app.wait_gone(notice["editTranslation"], interactive=True)
         app.wait_for(settings["portAndDiscovery"], interactive=True)
         assert_every_control_named(app, "settings page, Arabic")
         app.screenshot("settings-ar-compact", window_only=True)
@@ -222,7 +233,8 @@ def compact_dark_and_arabic():
         app.press(tr["common"]["cancel"])
         app.wait_prefs(lambda p: "primary_color" not in p, what="dynamic colours again")
 
-        app.press(settings["networkLogEntry"])
+        # The last row, below the fold of the compact window: a screen reader's press reaches it.
+        app.press(settings["networkLogEntry"], via="action")
         app.wait_for(tr["networkLog"]["systemInfo"], interactive=True)
         app.screenshot("diagnostics-log-ar-compact", window_only=True)
         app.press(tr["networkLog"]["systemInfo"])

@@ -5,6 +5,7 @@ import json
 import os
 import re
 import subprocess
+import time
 
 import display
 
@@ -213,6 +214,22 @@ def compact_dark_and_arabic():
         app.press(tr["common"]["ok"])
         app.wait_for(notice["editTranslation"], interactive=True)
         app.screenshot("language-dialog-ar-compact", window_only=True)
+        # Edit Translation: the Arabic file, saved where the user picks (home: there is no
+        # documents folder here).
+        app.press(notice["editTranslation"])
+        app.find("Save As", role="dialog")
+        suggested = app.text("File name:", role="text")
+        assert suggested.endswith("Kestrine (ar).json"), suggested
+        app.press("Save", role="push button", within="Save As")
+        saved = os.path.join(app.session["HOME"], "Kestrine (ar).json")
+        deadline = time.monotonic() + 30
+        while not os.path.exists(saved):
+            assert time.monotonic() < deadline, "the language file was not saved"
+            time.sleep(0.1)
+        with open(saved, "rb") as f, open(os.path.join(os.environ["KESTRINE_SOURCE_DIR"], "assets", "i18n",
+                                                       "ar.json"), "rb") as shipped:
+            assert f.read() == shipped.read()
+        app.wait_for(notice["editTranslation"], interactive=True)
         app.key("Escape")
         app.wait_gone(notice["editTranslation"], interactive=True)
         app.wait_for(settings["portAndDiscovery"], interactive=True)

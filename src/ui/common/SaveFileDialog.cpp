@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QStandardPaths>
+#include <QFileInfo>
 
 #include <qcoro/qcorosignal.h>
 
@@ -10,17 +10,23 @@
 
 namespace kestrine {
 
-QCoro::Task<std::optional<QString>> askSaveFilePath(QString suggestedName)
+QString userFolderOrHome(QStandardPaths::StandardLocation location)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    auto dialog = std::make_unique<QFileDialog>(nullptr, QString(), folder);
+    const QString folder = QStandardPaths::writableLocation(location);
+    return folder.isEmpty() || !QDir(folder).exists() ? QDir::homePath() : folder;
+}
+
+QCoro::Task<std::optional<QString>> askSaveFilePath(QString suggestedPath)
+{
+    const QFileInfo suggested(suggestedPath);
+    auto dialog = std::make_unique<QFileDialog>(nullptr, QString(), suggested.absolutePath());
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->selectFile(suggestedName);
-    // Not modal for the event loop: the window keeps drawing while the user chooses.
-    dialog->open();
+    dialog->selectFile(suggested.fileName());
+    // Shown rather than run in a nested event loop, and modal: a second press behind it cannot
+    // open another one.
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
     const int result = co_await qCoro(dialog.get(), &QFileDialog::finished);
     if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         co_return std::nullopt;

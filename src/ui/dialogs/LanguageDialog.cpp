@@ -14,6 +14,7 @@
 #include "i18n/I18nProviders.h"
 #include "i18n/TranslationExport.h"
 
+#include <QDir>
 #include <QPointer>
 
 namespace kestrine {
@@ -93,7 +94,9 @@ QCoro::Task<> showLanguageDialog(const UiContext &ui)
         // write is told only while this dialog is still open.
         model->setExport([&ui, dialog = QPointer<LanguageChoiceModel>(model)] {
             TranslationExportServices services = defaultExportServices();
-            services.saveFileDialog = askSaveFilePath;
+            services.saveFileDialog = [](const QString &suggestedName) {
+                return askSaveFilePath(QDir(userFolderOrHome(QStandardPaths::DocumentsLocation)).filePath(suggestedName));
+            };
             services.isDialogShown = [dialog] { return !dialog.isNull(); };
             services.showErrorSnackbar = [&ui](const QString &text) { ui.snackbars.showError(text); };
             runDetached(log, QStringLiteral("Exporting the language file failed"),

@@ -1,6 +1,7 @@
 #include "ui/viewer/ImageViewerModel.h"
 
 #include "ui/common/Navigator.h"
+#include "ui/common/SaveFileDialog.h"
 #include "ui/common/BusyAction.h"
 #include "ui/common/SnackbarHost.h"
 #include "ui/common/UiContext.h"
@@ -406,11 +407,9 @@ QCoro::Task<> ImageViewerModel::saveCurrentAs()
     const GalleryItem item = m_items[m_current];
     const QString path = ui.container.read(galleryProvider).galleryItemPath(item);
     ImageActionServices &services = ui.container.read(imageActionServicesProvider);
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    // The dialog runs its own event loop: the viewer may be gone when it returns.
-    const std::optional<QString> chosen = services.saveFileDialog(QDir(folder).filePath(item.fileName));
+    const QString folder = userFolderOrHome(QStandardPaths::PicturesLocation);
+    // The viewer may be gone when the dialog answers.
+    const std::optional<QString> chosen = co_await services.saveFileDialog(QDir(folder).filePath(item.fileName));
     if (!chosen || !self)
         co_return;
     try {

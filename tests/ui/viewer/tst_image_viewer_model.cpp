@@ -227,9 +227,9 @@ private slots:
         QString suggested;
         QUrl opened;
         auto services = std::make_shared<ImageActionServices>(defaultImageActionServices());
-        services->saveFileDialog = [&](const QString &path) -> std::optional<QString> {
+        services->saveFileDialog = [&](const QString &path) -> QCoro::Task<std::optional<QString>> {
             suggested = path;
-            return target;
+            co_return target;
         };
         services->openUrl = [&opened](const QUrl &url) {
             opened = url;
@@ -258,7 +258,7 @@ private slots:
         existing.write("old");
         existing.close();
         auto services = std::make_shared<ImageActionServices>(defaultImageActionServices());
-        services->saveFileDialog = [&](const QString &) -> std::optional<QString> { return target; };
+        services->saveFileDialog = [&](const QString &) -> QCoro::Task<std::optional<QString>> { co_return target; };
         v.f.container.overrideWith(imageActionServicesProvider, services);
         {
             testing::WritesFail fail;

@@ -1,5 +1,7 @@
 #include "ui/viewer/actions/ImageActionServices.h"
 
+#include "ui/common/SaveFileDialog.h"
+
 #include "core/startup/Logging.h"
 
 #include <QBuffer>
@@ -7,7 +9,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
 
@@ -50,12 +51,7 @@ ImageActionServices defaultImageActionServices()
 {
     ImageActionServices services;
     services.share = [](QStringList paths) { return showFilesOnDesktop(std::move(paths)); };
-    services.saveFileDialog = [](const QString &suggestedPath) -> std::optional<QString> {
-        const QString chosen = QFileDialog::getSaveFileName(nullptr, QString(), suggestedPath);
-        if (chosen.isEmpty())
-            return std::nullopt;
-        return chosen;
-    };
+    services.saveFileDialog = [](const QString &suggestedPath) { return askSaveFilePath(suggestedPath); };
     services.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     services.copyImage = [](QString) -> QCoro::Task<bool> { co_return false; };
     services.encodePng = [](const QImage &image) {

@@ -22,7 +22,7 @@ struct ImageActionServices {
     // read when the desktop offers nothing.
     std::function<QCoro::Task<bool>(QStringList paths)> share;
     // The save dialog with `suggestedPath` filled in; it asks before replacing. None when cancelled.
-    std::function<std::optional<QString>(const QString &suggestedPath)> saveFileDialog;
+    std::function<QCoro::Task<std::optional<QString>>(const QString &suggestedPath)> saveFileDialog;
     // Opens the URL with the desktop's default program; false when none could be started.
     std::function<bool(const QUrl &url)> openUrl;
     // Puts the image file on the clipboard; false on any failure.

@@ -67,8 +67,10 @@ AppPage {
                         required property string prefix
                         required property string text
                         width: logView.width
-                        spacing: 0
+                        // The time's trailing space parts them left to right only.
+                        spacing: shell.rightToLeft ? 4 : 0
                         LayoutMirroring.enabled: shell.rightToLeft
+                        LayoutMirroring.childrenInherit: true
                         Label {
                             Layout.alignment: Qt.AlignTop
                             text: parent.prefix
@@ -83,6 +85,8 @@ AppPage {
                             // A line may carry a peer's words: never markup.
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
+                            // Next to its time in both directions, whatever the line's language.
+                            horizontalAlignment: Text.AlignLeft
                             color: theme.onSurface
                             Accessible.name: parent.prefix + parent.text
                         }
@@ -103,6 +107,8 @@ AppPage {
                     width: page.bodyWidth
                     visible: page.model.logEmpty
                     text: texts.tr.networkLog.empty
+                    horizontalAlignment: Text.AlignLeft
+                    LayoutMirroring.enabled: shell.rightToLeft
                     color: theme.onSurfaceVariant
                     textFormat: Text.PlainText
                 }
@@ -157,6 +163,7 @@ AppPage {
                             Label {
                                 Layout.fillWidth: true
                                 text: modelData.title
+                                horizontalAlignment: Text.AlignLeft
                                 font.weight: Font.Bold
                                 color: theme.onSurface
                                 textFormat: Text.PlainText
@@ -164,6 +171,8 @@ AppPage {
                             Label {
                                 Layout.fillWidth: true
                                 text: modelData.text
+                                // Under its title in both directions: values are mostly Latin.
+                                horizontalAlignment: Text.AlignLeft
                                 wrapMode: Text.Wrap
                                 color: theme.onSurfaceVariant
                                 // Names and settings may carry a peer's or the user's words.

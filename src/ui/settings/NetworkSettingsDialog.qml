@@ -26,9 +26,21 @@ AppDialog {
 
     onOpened: portField.forceActiveFocus()
 
-    RowLayout {
+    // The field's name above it, as the switches name the fields below them: once a port is
+    // typed, its hint is gone.
+    Label {
         Layout.fillWidth: true
         Layout.topMargin: 8
+        Layout.bottomMargin: 8
+        text: texts.tr.networkSettings.port
+        horizontalAlignment: Text.AlignLeft
+        color: theme.onSurface
+        textFormat: Text.PlainText
+        Accessible.ignored: true // the field carries the name
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
         spacing: 8
         AppTextField {
             id: portField

@@ -99,6 +99,61 @@ def write_png(path, width=40, height=30, rgb=(200, 30, 30)):
     return path
 
 
+class FileWrites:
+    """Counts the writes of one file while open: the times it was written and closed, or another
+    file was renamed onto its name (a whole-file save). inotify on its folder, which must exist.
+
+        with display.FileWrites(app.prefs_path) as writes:
+            ...
+            assert writes.count() == 1
+    """
+
+    _IN_CLOSE_WRITE = 0x00000008
+    _IN_MOVED_TO = 0x00000080
+    _IN_NONBLOCK = 0o4000
+    _IN_CLOEXEC = 0o2000000
+
+    def __init__(self, path):
+        import ctypes
+        self._name = os.fsencode(os.path.basename(path))
+        self._libc = ctypes.CDLL(None, use_errno=True)
+        self._fd = self._libc.inotify_init1(self._IN_NONBLOCK | self._IN_CLOEXEC)
+        if self._fd < 0:
+            raise OSError(ctypes.get_errno(), "inotify_init1")
+        if self._libc.inotify_add_watch(self._fd, os.fsencode(os.path.dirname(path)),
+                                        self._IN_CLOSE_WRITE | self._IN_MOVED_TO) < 0:
+            error = ctypes.get_errno()
+            os.close(self._fd)
+            raise OSError(error, f"inotify_add_watch {os.path.dirname(path)}")
+        self._count = 0
+
+    def count(self):
+        """The writes seen so far."""
+        while True:
+            try:
+                data = os.read(self._fd, 65536)
+            except BlockingIOError:
+                return self._count
+            offset = 0
+            while offset < len(data):
+                _, _, _, length = struct.unpack_from("iIII", data, offset)
+                name = data[offset + 16:offset + 16 + length].rstrip(b"\0")
+                if name == self._name:
+                    self._count += 1
+                offset += 16 + length
+
+    def close(self):
+        if self._fd >= 0:
+            os.close(self._fd)
+            self._fd = -1
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *error):
+        self.close()
+
+
 def artefacts_root():
     root = os.environ.get("KESTRINE_ARTEFACTS") or os.path.join(tempfile.gettempdir(), "kestrine-artefacts")
     os.makedirs(root, exist_ok=True)
@@ -410,6 +465,12 @@ class Copy:
     def click_at(self, x, y):
         """A pointer click at a screen position (e.g. outside a dialog)."""
         self._call("click_at", WAIT, x=x, y=y, button=1)
+
+    def pointer_drag(self, start, end, steps=20, pause=0.05):
+        """The left button pressed at screen position `start`, moved in even steps to `end` and
+        released there (a drag inside the window, e.g. a handle onto another place)."""
+        self._call("pointer_drag", WAIT + steps * pause * 2, start=list(start), end=list(end), steps=steps,
+                   pause=pause)
 
     def toggle(self, name=None, role=None, timeout=WAIT, **query):
         """Clicks a switch or check box and waits until its checked state flipped; returns the new state."""

@@ -338,6 +338,22 @@ class Agent:
         run("xdotool", "click", str(button))
         return True
 
+    def op_pointer_drag(self, start, end, steps, pause):
+        """Presses the left button at `start`, moves in `steps` even steps to `end` with `pause`
+        seconds after each, and releases there: a drag inside the program's own window."""
+        self._require_running()
+        self._pointer_to(*start)
+        run("xdotool", "mousedown", "1")
+        try:
+            for step in range(1, steps + 1):
+                time.sleep(pause)
+                self._pointer_to(start[0] + (end[0] - start[0]) * step // steps,
+                                 start[1] + (end[1] - start[1]) * step // steps)
+            time.sleep(pause)
+        finally:
+            run("xdotool", "mouseup", "1")
+        return True
+
     @staticmethod
     def _pointer_to(x, y):
         # "mousemove --sync" waits for a motion event, and a pointer already in place makes none.

@@ -1,6 +1,6 @@
-"""The devices page of the real program: a paired device moved by Ctrl+Down on its focused tile
-reaches the preferences' order. Screenshots of the page at 540 and 541 px wide (tiles flat, then
-rounded and inset)."""
+"""The devices page of the real program: a pointer drag of the first tile's handle onto the third,
+and Ctrl+Down on a focused tile, reach the preferences' order (the drag with one write, at the
+drop). Screenshots of the page at 540 and 541 px wide (tiles flat, then rounded and inset)."""
 
 import json
 import time
@@ -25,16 +25,26 @@ def reorder():
         app.start()
         app.resize(700, 700)
         app.press("Devices", in_popup=False)
-        app.wait_for("Office", role="push button")
+        first = app.wait_for("Office", role="push button")
+        third = app.wait_for("Studio", role="push button")
         time.sleep(0.5)
 
+        # The handle is the tile's last 36 px; it is let go low on the third tile.
+        x, y, w, h = first.extents
+        tx, ty, tw, th = third.extents
+        with display.FileWrites(app.prefs_path) as writes:
+            app.pointer_drag((x + w - 18, y + h // 2), (tx + tw - 18, ty + th // 2 + 8))
+            app.wait_prefs(lambda p: order(p) == ["Laptop", "Studio", "Office"], what="the order after the drag")
+            time.sleep(1.5)  # a second write would come with the first
+            assert writes.count() == 1, f"{writes.count()} writes of the preferences for one drop"
+
         # Ctrl+Down on a focused tile: a tap focuses it (and opens its editor, closed with Escape).
-        app.press("Office", role="push button", in_popup=False)
-        app.wait_for("Office", role="dialog")
+        app.press("Laptop", role="push button", in_popup=False)
+        app.wait_for("Laptop", role="dialog")
         app.key("Escape")
-        app.wait_gone("Office", role="dialog")
+        app.wait_gone("Laptop", role="dialog")
         app.key("ctrl+Down")
-        app.wait_prefs(lambda p: order(p) == ["Laptop", "Office", "Studio"], what="the order after Ctrl+Down")
+        app.wait_prefs(lambda p: order(p) == ["Studio", "Laptop", "Office"], what="the order after Ctrl+Down")
 
         for width in (540, 541):
             app.resize(width, 700)

@@ -45,16 +45,15 @@ ApplicationWindow {
         DropArea {
             anchors.fill: parent
             enabled: shell.home !== null
+            // Files only: a drag inside the window (a device tile to another place) would end
+            // here, above every page, and never reach the places it is dragged over.
+            keys: ["text/uri-list"]
             onEntered: (drag) => {
-                if (!drag.hasUrls)
-                    return
                 drag.accept(Qt.CopyAction)
                 shell.home.dropHover = true
             }
             onExited: shell.home.dropHover = false
             onDropped: (drop) => {
-                if (!drop.hasUrls)
-                    return
                 drop.accept(Qt.CopyAction)
                 shell.home.dropUrls(drop.urls)
             }

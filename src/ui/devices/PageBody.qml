@@ -23,6 +23,9 @@ Flickable {
     contentWidth: width
     contentHeight: Math.max(column.implicitHeight + 2 * padding, height)
     boundsBehavior: Flickable.DragAndOvershootBounds
+    // Always vertical: by default a body shorter than the page would not move at all, and the
+    // pull that refreshes a short list of devices would never start.
+    flickableDirection: Flickable.VerticalFlick
 
     onDragEnded: if (pullToRefresh && pullDistance >= 80) refreshRequested()
 

@@ -83,6 +83,8 @@ private:
         std::optional<SeenRequest> request;
         qint64 length = 0;
         int served = 0;
+        // Closed under the client: what still arrives is never read.
+        bool closing = false;
     };
 
     void take()
@@ -100,8 +102,11 @@ private:
 
     void read(QSslSocket *socket, Pending &pending)
     {
+        if (pending.closing)
+            return;
         if (closeNextKeptAliveRequest && pending.served > 0 && socket->bytesAvailable() > 0) {
             closeNextKeptAliveRequest = false;
+            pending.closing = true;
             socket->disconnectFromHost();
             return;
         }

@@ -13,7 +13,6 @@ struct TestIdentity {
     QString fingerprint;
 
     ClientCertificate client() const { return {loadCertificate(stored), loadPrivateKey(stored)}; }
-    QSslConfiguration serverTls() const { return serverTlsConfiguration(stored); }
 };
 
 inline TestIdentity makeTestIdentity()

@@ -6,8 +6,10 @@
 #include "core/records/Records.h"
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
-#include <QSslConfiguration>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -20,6 +22,10 @@
 class QFile;
 
 namespace kestrine {
+
+class PeerExchange;
+class TlsContext;
+class TlsStream;
 
 using std::chrono::milliseconds;
 
@@ -53,7 +59,8 @@ struct UploadProgress {
 };
 
 // An HTTPS client for peers: presents this device's certificate, trusts no authority and uses a
-// connection only when the server's certificate has the expected fingerprint.
+// connection only when the server's certificate has the expected fingerprint. Connections to a
+// peer are kept alive for a while and reused only for requests that expect the same fingerprint.
 class PeerHttpClient : public QObject {
     Q_OBJECT
 public:
@@ -64,19 +71,28 @@ public:
 
     QCoro::Task<PeerResponse> get(PeerRequest request);
     QCoro::Task<PeerResponse> postJson(PeerRequest request, QByteArray json);
-    // Streams the open file as the body with its size as Content-Length. The file must stay open
-    // until the task ends.
+    // Streams the open file from its current position to its end as the body, with that size as
+    // Content-Length. The file must stay open until the task ends.
     QCoro::Task<PeerResponse> postFile(PeerRequest request, QFile *file, QString contentType,
                                        UploadProgress progress = {});
 
-private:
-    QNetworkRequest prepare(const PeerRequest &request) const;
-    QCoro::Task<PeerResponse> exchange(QNetworkReply *reply, PeerRequest request, bool hasBody,
-                                       UploadProgress progress);
+    // What one exchange sends: the request head and its body.
+    struct Outgoing;
 
-    QSslConfiguration m_tls;
+private:
+    friend class PeerExchange;
+
+    // A connection kept for reuse, or none; the pool's side of an exchange.
+    TlsStream *takeIdle(const QString &key);
+    void keepIdle(const QString &key, TlsStream *stream);
+    const std::shared_ptr<TlsContext> &tlsContext() const { return m_context; }
+    QCoro::Task<PeerResponse> exchange(PeerRequest request, Outgoing outgoing, UploadProgress progress);
+
+    std::shared_ptr<TlsContext> m_context;
     PeerClientTimeouts m_timeouts;
-    QNetworkAccessManager m_manager;
+    QHash<QString, QList<QPointer<TlsStream>>> m_idle;
+    // Exchanges under way, abandoned when the client goes.
+    QList<PeerExchange *> m_exchanges;
 };
 
 } // namespace kestrine

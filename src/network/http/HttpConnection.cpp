@@ -1,11 +1,9 @@
 #include "network/http/HttpConnection.h"
 
 #include "core/startup/Logging.h"
-#include "network/http/TlsConfig.h"
+#include "network/http/ByteStream.h"
 
-#include <QHostAddress>
 #include <QScopeGuard>
-#include <QSslCertificate>
 
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
@@ -24,21 +22,6 @@ constexpr qint64 kReadPiece = 64 * 1024;
 // The socket stops reading from the kernel when this much decrypted data waits, which is what
 // makes a fast sender wait for a slow handler.
 constexpr qint64 kSocketBuffer = 256 * 1024;
-
-QString ipv4Of(const QHostAddress &address)
-{
-    bool ok = false;
-    const quint32 v4 = address.toIPv4Address(&ok);
-    return ok ? QHostAddress(v4).toString() : address.toString();
-}
-
-std::optional<QString> fingerprintOfPeer(const QSslSocket &socket)
-{
-    const QSslCertificate certificate = socket.peerCertificate();
-    if (certificate.isNull())
-        return std::nullopt;
-    return fingerprintOf(certificate);
-}
 
 // At most one Transfer-Encoding, and only exactly "chunked", never beside a Content-Length.
 bool plainFraming(const HttpRequest &request)
@@ -113,27 +96,23 @@ private:
     HttpConnection &m_connection;
 };
 
-HttpConnection::HttpConnection(QSslSocket *socket, std::shared_ptr<const Router> router, const ServerLimits &limits,
-                               QObject *parent)
-    : QObject(parent), m_socket(socket), m_router(std::move(router)), m_limits(limits),
+HttpConnection::HttpConnection(ByteStream *stream, ConnectionPeer peer, std::shared_ptr<const Router> router,
+                               const ServerLimits &limits, QObject *parent)
+    : QObject(parent), m_socket(stream), m_router(std::move(router)), m_remoteIp(std::move(peer.ip)),
+      m_clientFingerprint(std::move(peer.fingerprint)), m_limits(limits),
       m_parser(std::make_unique<RequestParser>(*this, limits.headerBytes))
 {
     m_socket->setParent(this);
-    // Who the caller is was settled by the handshake; read it once, not for every request.
-    m_remoteIp = ipv4Of(m_socket->peerAddress());
-    m_clientFingerprint = fingerprintOfPeer(*m_socket);
-    m_socket->setReadBufferSize(kSocketBuffer);
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->setReadLimit(kSocketBuffer);
     m_drainTimer.setSingleShot(true);
     connect(&m_drainTimer, &QTimer::timeout, this, &HttpConnection::abort);
     m_waitTimer.setSingleShot(true);
     connect(&m_waitTimer, &QTimer::timeout, this, &HttpConnection::onWaitExpired);
     waitFor(Wait::header);
-    connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::process);
-    connect(m_socket, &QSslSocket::disconnected, this, &HttpConnection::onDisconnected);
-    connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (error != QAbstractSocket::RemoteHostClosedError)
-            loggers::server.fine(QStringLiteral("Connection error: %1").arg(m_socket->errorString()));
+    connect(m_socket, &ByteStream::readyRead, this, &HttpConnection::process);
+    connect(m_socket, &ByteStream::closed, this, [this] {
+        if (const QString failure = m_socket->failureText(); !failure.isEmpty())
+            loggers::server.fine(QStringLiteral("Connection error: %1").arg(failure));
         onDisconnected();
     });
     scheduleProcess();
@@ -390,9 +369,7 @@ void HttpConnection::writeResponse(const HttpResponse &response, bool keepAlive)
     out += "\r\n";
     if (!m_isHead)
         out += response.body;
-    m_socket->write(out);
-    // Out now rather than on the socket's own queued flush: the client waits for nothing else.
-    m_socket->flush();
+    m_socket->write(std::move(out));
 }
 
 void HttpConnection::startNextRequest()
@@ -434,8 +411,8 @@ void HttpConnection::closeGracefully()
     m_phase = Phase::closing;
     m_drainTimer.stop();
     waitFor(Wait::none);
-    m_socket->disconnectFromHost();
-    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+    m_socket->close();
+    if (!m_socket->isOpen())
         onDisconnected();
 }
 

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QSslSocket>
 #include <QTimer>
 
 #include <cstdint>
@@ -15,15 +14,24 @@
 
 namespace kestrine {
 
+class ByteStream;
 class RequestParser;
 
-// One accepted TLS connection: parses requests one at a time, streams each body to its handler
-// and writes the answers. Keep-alive unless the client or an unread body says otherwise.
+// Who is on the other end of a connection, as its handshake settled it.
+struct ConnectionPeer {
+    QString ip;
+    // None when the client presented no certificate.
+    std::optional<QString> fingerprint;
+};
+
+// One accepted connection: parses requests one at a time, streams each body to its handler and
+// writes the answers. Keep-alive unless the client or an unread body says otherwise.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    HttpConnection(QSslSocket *socket, std::shared_ptr<const Router> router, const ServerLimits &limits,
-                   QObject *parent = nullptr);
+    // Takes the stream as its child.
+    HttpConnection(ByteStream *stream, ConnectionPeer peer, std::shared_ptr<const Router> router,
+                   const ServerLimits &limits, QObject *parent = nullptr);
     ~HttpConnection() override;
 
     // Drops the connection at once; a handler still running finds its body failed.
@@ -60,7 +68,7 @@ private:
     static QCoro::Task<> serve(QPointer<HttpConnection> connection, std::uint64_t serial,
                                std::shared_ptr<const Router> router, const Route &route, HttpRequest request);
 
-    QSslSocket *m_socket;
+    ByteStream *m_socket;
     std::shared_ptr<const Router> m_router;
     QString m_remoteIp;
     std::optional<QString> m_clientFingerprint;

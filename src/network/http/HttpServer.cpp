@@ -1,20 +1,21 @@
 #include "network/http/HttpServer.h"
 
 #include "network/http/HttpConnection.h"
+#include "network/http/TlsContext.h"
+#include "network/http/TlsStream.h"
 
 #include "core/startup/Logging.h"
 
 #include <QHostAddress>
-#include <QSslSocket>
 #include <QTimer>
 
 #include <unistd.h>
 
 namespace kestrine {
 
-HttpServerHandle::HttpServerHandle(const QSslConfiguration &tls, std::shared_ptr<const Router> router,
+HttpServerHandle::HttpServerHandle(const StoredSecurityContext &identity, std::shared_ptr<const Router> router,
                                    ServerLimits limits)
-    : m_tls(tls), m_router(std::move(router)), m_limits(limits),
+    : m_tls(TlsContext::make(identity, TlsContext::Role::server)), m_router(std::move(router)), m_limits(limits),
       m_listener([this](int descriptor, quint32 peer) { onAccepted(descriptor, peer); }, limits.acceptPause)
 {
 }
@@ -30,10 +31,8 @@ bool HttpServerHandle::isListening() const { return m_listener.isListening(); }
 void HttpServerHandle::close()
 {
     m_listener.close();
-    for (QSslSocket *socket : m_handshaking.findChildren<QSslSocket *>(Qt::FindDirectChildrenOnly)) {
-        socket->abort();
-        delete socket;
-    }
+    for (TlsStream *stream : m_handshaking.findChildren<TlsStream *>(Qt::FindDirectChildrenOnly))
+        delete stream;
     // Deleted later: close() may run inside one of these connections' own handlers.
     for (HttpConnection *connection : findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly)) {
         connection->abort();
@@ -71,34 +70,26 @@ void HttpServerHandle::release(quint32 peerAddress)
 
 void HttpServerHandle::startHandshake(int descriptor, quint32 peerAddress)
 {
-    auto *socket = new QSslSocket(&m_handshaking);
-    // The socket counts as open for as long as it exists, served or not.
-    connect(socket, &QObject::destroyed, this, [this, peerAddress] { release(peerAddress); });
-    if (!socket->setSocketDescriptor(descriptor)) {
-        ::close(descriptor);
-        delete socket;
-        return;
-    }
-    socket->setSslConfiguration(m_tls);
-    auto *deadline = new QTimer(socket);
+    TlsStream *stream = TlsStream::accept(descriptor, m_tls, &m_handshaking);
+    // The connection counts as open for as long as its stream exists, served or not.
+    connect(stream, &QObject::destroyed, this, [this, peerAddress] { release(peerAddress); });
+    auto *deadline = new QTimer(stream);
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
+    connect(deadline, &QTimer::timeout, stream, [stream] {
+        stream->abort();
+        stream->deleteLater();
     });
-    const auto failed = [socket] { socket->deleteLater(); };
-    auto handshakeConnections = std::make_shared<QList<QMetaObject::Connection>>();
-    *handshakeConnections << connect(socket, &QSslSocket::disconnected, socket, failed)
-                          << connect(socket, &QSslSocket::errorOccurred, socket, failed);
-    connect(socket, &QSslSocket::encrypted, this, [this, socket, deadline, handshakeConnections] {
-        for (const auto &connection : *handshakeConnections)
-            disconnect(connection);
+    const auto handshakeFailed = connect(stream, &TlsStream::closed, stream, &QObject::deleteLater);
+    connect(stream, &TlsStream::encrypted, this, [this, stream, deadline, handshakeFailed, peerAddress] {
+        disconnect(handshakeFailed);
         delete deadline;
-        auto *connection = new HttpConnection(socket, m_router, m_limits, this);
+        const QString fingerprint = stream->peerFingerprint();
+        ConnectionPeer peer{QHostAddress(peerAddress).toString(),
+                            fingerprint.isEmpty() ? std::nullopt : std::optional<QString>(fingerprint)};
+        auto *connection = new HttpConnection(stream, std::move(peer), m_router, m_limits, this);
         connect(connection, &HttpConnection::closed, connection, &QObject::deleteLater);
     });
     deadline->start(m_limits.handshakeTimeout);
-    socket->startServerEncryption();
 }
 
 } // namespace kestrine

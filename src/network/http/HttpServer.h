@@ -4,22 +4,28 @@
 #include "network/http/ServerLimits.h"
 #include "network/http/TcpListener.h"
 
+#include "core/records/Records.h"
+
 #include <QHash>
 #include <QObject>
-#include <QSslConfiguration>
 
 #include <memory>
 
 namespace kestrine {
 
 class HttpConnection;
+class TlsContext;
+class TlsStream;
 
 // The listening HTTPS server and its open connections. It serves every request through the
-// router it was made with; the TLS configuration decides what clients must present.
+// router it was made with. It presents the identity's certificate and asks every client for
+// one, letting any certificate (or none) through: the routes judge the fingerprint.
 class HttpServerHandle : public QObject {
     Q_OBJECT
 public:
-    HttpServerHandle(const QSslConfiguration &tls, std::shared_ptr<const Router> router, ServerLimits limits = {});
+    // Throws IdentityError when the identity's key or certificate cannot be loaded.
+    HttpServerHandle(const StoredSecurityContext &identity, std::shared_ptr<const Router> router,
+                     ServerLimits limits = {});
     ~HttpServerHandle() override;
 
     // Listens on every IPv4 interface (the IPv6 wildcard would show peers as ::ffff:a.b.c.d).
@@ -40,7 +46,7 @@ private:
     void startHandshake(int descriptor, quint32 peerAddress);
     void release(quint32 peerAddress);
 
-    QSslConfiguration m_tls;
+    std::shared_ptr<TlsContext> m_tls;
     std::shared_ptr<const Router> m_router;
     ServerLimits m_limits;
     // Before the sockets: a socket going away releases its count.

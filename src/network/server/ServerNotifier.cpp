@@ -65,7 +65,7 @@ std::optional<ServerState> ServerNotifier::startServer(const QString &alias, std
     limits.handshakeTimeout = timings.serverHandshakeTimeout;
     limits.drainTimeout = timings.serverDrainTimeout;
     auto router = std::make_shared<Router>();
-    auto server = std::make_shared<HttpServerHandle>(serverTlsConfiguration(identity), router, limits);
+    auto server = std::make_shared<HttpServerHandle>(identity, router, limits);
     server->listen(static_cast<quint16>(port));
     // Peers are told the port really bound: asked for 0, the system picked one.
     binding.port = server->port();

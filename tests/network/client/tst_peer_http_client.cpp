@@ -11,11 +11,17 @@
 
 #include "core/records/Uuid.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <random>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -467,7 +473,7 @@ private slots:
                      });
         ServerLimits limits;
         limits.idleTimeout = 500ms;
-        HttpServerHandle server(serverTlsConfiguration(serverIdentity()), router, limits);
+        HttpServerHandle server(serverIdentity(), router, limits);
         server.listen(0);
         PeerHttpClient client(clientIdentity(), fastTimeouts());
         const PeerRequest request{urlAt(server.port()), serverIdentity().certificateHash, nullptr};
@@ -479,6 +485,66 @@ private slots:
             // Idle past the bound: the server closes its end.
             QVERIFY(spinUntil([&] { return server.openCount() == 0; }, 20000));
         }
+    }
+
+    // Against the real server: a large file arrives byte for byte, whether the handler keeps up
+    // or holds the sender back (the sender's writes then wait for room and are retried).
+    void largeUploadArrivesIntact_data()
+    {
+        QTest::addColumn<bool>("slowHandler");
+        QTest::newRow("handler keeps up") << false;
+        QTest::newRow("handler holds the sender back") << true;
+    }
+
+    void largeUploadArrivesIntact()
+    {
+        QFETCH(bool, slowHandler);
+        // Random bytes: no period in which a lost, repeated or misplaced piece could hide.
+        QByteArray content(48 * 1024 * 1024, Qt::Uninitialized);
+        std::mt19937 random(20261217);
+        for (char &byte : content)
+            byte = static_cast<char>(random() & 0xff);
+        const QByteArray sentHash = QCryptographicHash::hash(content, QCryptographicHash::Sha256);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QCOMPARE(file.write(content), content.size());
+        QVERIFY(file.seek(0));
+        content = QByteArray();
+
+        qint64 receivedBytes = 0;
+        QByteArray receivedHash;
+        auto router = std::make_shared<Router>();
+        router->post(
+            QStringLiteral("/qorvex/remote/upload"),
+            [&](HttpRequest &request) -> QCoro::Task<HttpResponse> {
+                QCryptographicHash hash(QCryptographicHash::Sha256);
+                int pieces = 0;
+                while (auto piece = co_await request.body->next()) {
+                    hash.addData(*piece);
+                    receivedBytes += piece->size();
+                    if (slowHandler && ++pieces % 8 == 0) {
+                        QTimer pause;
+                        pause.start(5ms);
+                        co_await pause;
+                    }
+                }
+                receivedHash = hash.result();
+                co_return jsonResponse(200);
+            },
+            kUnlimitedBody);
+        HttpServerHandle server(serverIdentity(), router);
+        server.listen(0);
+        PeerHttpClient client(clientIdentity(), fastTimeouts());
+
+        // Generous: a crowded machine moves this through TLS under the sanitizers.
+        const auto response = awaitTask(client.postFile({urlAt(server.port(), QStringLiteral("/qorvex/remote/upload")),
+                                                          serverIdentity().certificateHash, nullptr},
+                                                         &file, QStringLiteral("image/png")),
+                                        600000);
+        QVERIFY(response);
+        QCOMPARE(response->failure, PeerFailure::none);
+        QCOMPARE(receivedBytes, file.size());
+        QCOMPARE(receivedHash.toHex(), sentHash.toHex());
     }
 
     void uploadCanBeCancelled()

@@ -1,5 +1,6 @@
 #include "network/http/BodyReading.h"
 #include "network/http/HttpServer.h"
+#include "network/http/SocketBio.h"
 #include "support/TestIdentity.h"
 
 #include "core/records/Codecs.h"
@@ -12,10 +13,14 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <openssl/bio.h>
+
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace kestrine;
@@ -71,6 +76,13 @@ std::shared_ptr<Router> testRouter()
             bytes += piece->size();
         co_return jsonResponse(200, Json{{"bytes", bytes}});
     }, kUnlimitedBody);
+    router->get(QStringLiteral("/large"), [](HttpRequest &) -> QCoro::Task<HttpResponse> {
+        // After a pause, more than the socket buffers between server and client hold.
+        QTimer timer;
+        timer.start(50ms);
+        co_await timer;
+        co_return HttpResponse{200, QByteArrayLiteral("application/octet-stream"), QByteArray(8 * 1024 * 1024, 'x')};
+    });
     router->post(QStringLiteral("/slow"), [](HttpRequest &request) -> QCoro::Task<HttpResponse> {
         // Answers only after a pause, to show an answer still reaches a client that waited.
         QTimer timer;
@@ -81,6 +93,26 @@ std::shared_ptr<Router> testRouter()
     });
     return router;
 }
+
+// Puts SIGPIPE back to its default (ending the process) while it lives. Qt ignores SIGPIPE for the
+// whole process once one of its own sockets writes, as the test's clients do; the server's sends
+// must not rely on that.
+class SigpipeAtDefault {
+public:
+    SigpipeAtDefault()
+    {
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        ::sigaction(SIGPIPE, &byDefault, &m_previous);
+    }
+    ~SigpipeAtDefault() { ::sigaction(SIGPIPE, &m_previous, nullptr); }
+    SigpipeAtDefault(const SigpipeAtDefault &) = delete;
+    SigpipeAtDefault &operator=(const SigpipeAtDefault &) = delete;
+
+private:
+    struct sigaction m_previous {};
+};
 
 QByteArray registerJson(const QString &fingerprint)
 {
@@ -117,7 +149,7 @@ private slots:
 
     void init()
     {
-        m_handle = std::make_unique<HttpServerHandle>(m_server.serverTls(), testRouter(), m_limits);
+        m_handle = std::make_unique<HttpServerHandle>(m_server.stored, testRouter(), m_limits);
         m_handle->listen(0);
     }
 
@@ -393,7 +425,7 @@ private slots:
         QFETCH(int, status);
         ServerLimits limits = m_limits;
         limits.drainTimeout = 300ms;
-        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        HttpServerHandle server(m_server.stored, testRouter(), limits);
         server.listen(0);
         TestHttpClient client;
         QVERIFY(client.connectTo(server.port()));
@@ -409,7 +441,7 @@ private slots:
         ServerLimits limits = m_limits;
         limits.drainBytes = 4 * 1024 * 1024;
         limits.drainTimeout = 20000ms;
-        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        HttpServerHandle server(m_server.stored, testRouter(), limits);
         server.listen(0);
         TestHttpClient client;
         QVERIFY(client.connectTo(server.port()));
@@ -475,7 +507,7 @@ private slots:
         limits.headerTimeout = 1500ms;
         limits.bodyWindow = 1500ms;
         limits.idleTimeout = 1500ms;
-        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        HttpServerHandle server(m_server.stored, testRouter(), limits);
         server.listen(0);
 
         struct Stalled {
@@ -562,7 +594,7 @@ private slots:
         ServerLimits limits = m_limits;
         limits.bodyWindow = 1500ms;
         limits.bodyWindowBytes = 1024;
-        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        HttpServerHandle server(m_server.stored, testRouter(), limits);
         server.listen(0);
         TestHttpClient client;
         QVERIFY(client.connectTo(server.port()));
@@ -583,7 +615,7 @@ private slots:
     {
         ServerLimits limits = m_limits;
         limits.idleTimeout = 1500ms;
-        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        HttpServerHandle server(m_server.stored, testRouter(), limits);
         server.listen(0);
         TestHttpClient client;
         QVERIFY(client.connectTo(server.port()));
@@ -609,7 +641,7 @@ private slots:
         limits.maxConnectionsPerAddress = 3;
         limits.handshakeTimeout = 120000ms;
         limits.headerTimeout = 120000ms;
-        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        HttpServerHandle server(m_server.stored, testRouter(), limits);
         server.listen(0);
         const auto refused = [&](const QString &from) {
             TestHttpClient client;
@@ -646,7 +678,7 @@ private slots:
         ServerLimits limits = m_limits;
         limits.acceptPause = 300ms;
         limits.handshakeTimeout = 120000ms;
-        HttpServerHandle server(m_server.serverTls(), testRouter(), limits);
+        HttpServerHandle server(m_server.stored, testRouter(), limits);
         server.listen(0);
 
         // Made while handles are plenty: the sanitizers' first look at a type needs one of its own.
@@ -724,7 +756,7 @@ private slots:
             handle->close();
             co_return jsonResponse(200);
         });
-        HttpServerHandle server(m_server.serverTls(), router, m_limits);
+        HttpServerHandle server(m_server.stored, router, m_limits);
         handle = &server;
         server.listen(0);
         TestHttpClient client;
@@ -735,9 +767,81 @@ private slots:
         QCOMPARE(server.connectionCount(), 0);
     }
 
+    // A send to a connection whose peer is gone fails with EPIPE instead of raising SIGPIPE.
+    void sendToAGonePeerRaisesNoSignal()
+    {
+        const SigpipeAtDefault sigpipe;
+        std::array<int, 2> ends{};
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends.data()), 0);
+        ::close(ends[1]);
+        BIO *bio = newSocketBio(ends[0]);
+        QVERIFY(bio);
+        errno = 0;
+        QCOMPARE(BIO_write(bio, "x", 1), -1);
+        QCOMPARE(errno, EPIPE);
+        QVERIFY(!BIO_should_retry(bio));
+        BIO_free(bio);
+        ::close(ends[0]);
+    }
+
+    // A client that goes away while its answer is on its way costs the server nothing: its
+    // writes find the connection gone and fail quietly, and the next client is served.
+    void clientGoneWhileAnswered_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("how");
+        // The request and the reset are read together and the answer is written at once, to a
+        // connection whose reset that read has already reported: the write then meets EPIPE.
+        QTest::newRow("reset right after asking") << QByteArray("/echo") << QByteArray("reset at once");
+        QTest::newRow("closed right after asking") << QByteArray("/large") << QByteArray("close");
+        QTest::newRow("reset while the answer arrives") << QByteArray("/large") << QByteArray("reset");
+        QTest::newRow("closed while the answer arrives") << QByteArray("/large") << QByteArray("disconnect");
+    }
+
+    void clientGoneWhileAnswered()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, how);
+        const auto reset = [](QSslSocket &socket) {
+            const linger now{1, 0};
+            ::setsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            socket.abort();
+        };
+        // One whole exchange first: Qt's one-time ignoring of SIGPIPE is behind us.
+        const auto warmUp = fetch(port(), "GET", "/echo");
+        QVERIFY(warmUp);
+        const SigpipeAtDefault sigpipe;
+        for (int round = 0; round < 10; ++round) {
+            TestHttpClient client;
+            QVERIFY(client.connectTo(port()));
+            // Taken slowly, the answer keeps the server writing when the client goes.
+            client.socket.setReadBufferSize(16 * 1024);
+            client.write(requestText("GET", target));
+            if (how == "reset at once") {
+                // Into the kernel now, and reset before the server's loop runs again.
+                client.socket.flush();
+                reset(client.socket);
+                continue;
+            }
+            QVERIFY(spinUntil([&] { return client.socket.bytesToWrite() + client.socket.encryptedBytesToWrite() == 0; }));
+            if (how != "close")
+                QVERIFY(spinUntil([&] { return client.socket.bytesAvailable() > 0; }, 8000));
+            if (how == "disconnect")
+                client.socket.disconnectFromHost();
+            else if (how == "reset")
+                reset(client.socket);
+            else
+                client.socket.abort();
+        }
+        QVERIFY(spinUntil([&] { return m_handle->openCount() == 0; }, 20000));
+        const auto answer = fetch(port(), "GET", "/echo");
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 200);
+    }
+
     void busyPortThrows()
     {
-        HttpServerHandle second(m_server.serverTls(), testRouter(), m_limits);
+        HttpServerHandle second(m_server.stored, testRouter(), m_limits);
         QVERIFY_THROWS_EXCEPTION(ServerBindError, second.listen(port()));
         QVERIFY(!second.isListening());
     }

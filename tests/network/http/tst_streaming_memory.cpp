@@ -110,7 +110,7 @@ private slots:
                 co_return jsonResponse(200);
             },
             kUnlimitedBody);
-        m_server = std::make_unique<HttpServerHandle>(m_identity.serverTls(), router);
+        m_server = std::make_unique<HttpServerHandle>(m_identity.stored, router);
         m_server->listen(0);
     }
 

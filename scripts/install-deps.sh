@@ -27,6 +27,8 @@ packages=(
   xvfb xauth iproute2 dbus openssl gnome-keyring python3-dbus python3-gi
   # display tests: the accessibility tree read from Debian's python3, input through XTest
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xdotool
+  # desktop tests: the desktop entry checker and GLib's launcher (autostart entries)
+  desktop-file-utils libglib2.0-bin
 )
 
 if [ "${1:-}" = "--bench" ]; then

@@ -1,5 +1,6 @@
 #include "app/ApplicationShell.h"
 
+#include "app/DesktopShell.h"
 #include "app/FirstFrameJob.h"
 #include "app/PlatformCapture.h"
 
@@ -34,7 +35,8 @@ namespace kestrine {
 
 ApplicationShell::ApplicationShell(QStringList args, QObject *parent)
     : QObject(parent), m_args(std::move(args)), m_localeSettings(std::make_shared<LocaleSettings>()),
-      m_captureChannel(std::make_shared<LinuxCaptureChannel>())
+      m_captureChannel(std::make_shared<LinuxCaptureChannel>()),
+      m_desktop(std::make_shared<DesktopShell>(*m_localeSettings, DesktopShell::Environment::system()))
 {
 }
 
@@ -60,15 +62,17 @@ QCoro::Task<> ApplicationShell::startUp()
             co_return;
         }
         m_container->overrideWith(localeSettingsProvider, m_localeSettings);
+        m_container->overrideWith(desktopIntegrationProvider, std::static_pointer_cast<DesktopIntegration>(m_desktop));
+        m_desktop->attachContainer(*m_container);
         m_container->overrideWith(screenCaptureProvider,
                                   makeScreenCaptureCall(m_captureChannel,
                                                         std::make_shared<UnavailableChannel>(QStringLiteral("macOS capture"))));
-        connect(&m_container->read(serverProvider).routes(), &ServerRoutes::showRequested, this,
-                &ApplicationShell::bringWindowForward);
+        connect(&m_container->read(serverProvider).routes(), &ServerRoutes::showRequested, m_desktop.get(),
+                &DesktopShell::showAndFocusWindow);
         installImageActions();
         m_container->read(galleryImagesProvider).setCacheBytes(static_cast<qsizetype>(m_imageCacheBytes));
         if (m_ui)
-            m_ui->attach(*m_container, [this] { bringWindowForward(); });
+            m_ui->attach(*m_container, [desktop = m_desktop] { desktop->showAndFocusWindow(); });
         watchFirstFrame();
     } catch (const StoreInUseError &e) {
         std::fprintf(stderr, "%s\n", e.what());
@@ -115,7 +119,11 @@ QCoro::Task<bool> ApplicationShell::askRunningInstanceToShow(const PersistenceSe
     co_return co_await kestrine::askRunningInstanceToShow(reading.identity, persistence.port(), timings);
 }
 
-QCoro::Task<> ApplicationShell::initTray() { co_return; }
+QCoro::Task<> ApplicationShell::initTray()
+{
+    m_desktop->initTray();
+    co_return;
+}
 
 void ApplicationShell::initWindow(PersistenceService &persistence)
 {
@@ -129,6 +137,7 @@ void ApplicationShell::initWindow(PersistenceService &persistence)
     m_ui = std::make_unique<UiShell>(m_engine, theme);
     m_window = m_ui->loadWindow();
     m_captureChannel->setMainWindow(m_window);
+    m_desktop->initWindow(m_window, persistence);
 }
 
 void ApplicationShell::showWindow()
@@ -142,14 +151,7 @@ void ApplicationShell::showWindow()
     m_window->requestActivate();
 }
 
-void ApplicationShell::bringWindowForward()
-{
-    if (!m_window)
-        return;
-    showWindow();
-    m_window->raise();
-    m_window->requestActivate();
-}
+void ApplicationShell::terminate() { m_desktop->terminate(); }
 
 // Qt Quick never draws from QPixmapCache: the budget goes to the gallery's own picture caches.
 void ApplicationShell::capImageCache(std::int64_t bytes) { m_imageCacheBytes = bytes; }
@@ -170,7 +172,8 @@ void ApplicationShell::watchFirstFrame()
 {
     const auto runJob = [this] {
         runDetached(loggers::init, QStringLiteral("First-frame job failed"),
-                    [&container = *m_container, steps = std::make_shared<FirstFrameJob>(*m_container, m_window, m_ui.get())] {
+                    [&container = *m_container,
+                     steps = std::make_shared<FirstFrameJob>(*m_container, m_window, m_ui.get(), m_desktop)] {
                         return onHomeFirstFrame(container, steps);
                     });
     };

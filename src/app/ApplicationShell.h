@@ -14,6 +14,7 @@ namespace kestrine {
 
 struct KeyProtectors;
 class PlatformKeyProtectors;
+class DesktopShell;
 class LinuxCaptureChannel;
 class LocaleSettings;
 class UiShell;
@@ -41,10 +42,12 @@ public:
     QCoro::Task<DeviceInfo> readPlatformInfo() override;
     QCoro::Task<std::optional<DynamicColors>> loadDynamicColors() override;
 
+    // SIGTERM, SIGINT, SIGHUP: announce the exit and end with 0.
+    void terminate();
+
 private:
     QCoro::Task<> startUp();
     void watchFirstFrame();
-    void bringWindowForward();
     void installImageActions();
 
     QStringList m_args;
@@ -66,6 +69,9 @@ private:
     QQmlApplicationEngine m_engine;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<Container> m_container;
+    // Tray, window geometry, closing and quitting, power events, autostart, firewall. Goes before
+    // the application object, which would crash on a tray icon left to it.
+    std::shared_ptr<DesktopShell> m_desktop;
 };
 
 } // namespace kestrine

@@ -1,5 +1,7 @@
 #include "app/FirstFrameJob.h"
 
+#include "app/DesktopShell.h"
+
 #include "network/discovery/DiscoveryService.h"
 #include "network/discovery/NetworkReactions.h"
 #include "network/discovery/NetworkStateNotifier.h"
@@ -12,13 +14,6 @@
 #include "ui/home/HomeViewModel.h"
 
 namespace kestrine {
-
-namespace {
-void notBuiltYet(const char *step)
-{
-    loggers::init.fine(QStringLiteral("Start-up step not available in this build yet: %1").arg(QLatin1String(step)));
-}
-} // namespace
 
 // On Linux the window follows the toolkit's palette; there are no system bars to colour.
 void FirstFrameJob::applyThemeToSystem() {}
@@ -55,10 +50,10 @@ QCoro::Task<> FirstFrameJob::scanNearbyDevices(bool skipSubnetScan)
     co_await m_container.read(discoveryServiceProvider).scanNearbyDevices(skipSubnetScan);
 }
 
-QCoro::Task<> FirstFrameJob::applyAutostart(bool)
+QCoro::Task<> FirstFrameJob::applyAutostart(bool enabled)
 {
-    notBuiltYet("autostart");
-    co_return;
+    // A failure is logged where it happens; start-up goes on without the entry.
+    co_await m_desktop->applyAutostart(enabled);
 }
 
 QCoro::Task<> FirstFrameJob::purgeExpiredTrash()
@@ -71,7 +66,7 @@ QCoro::Task<> FirstFrameJob::purgeExpiredTrash()
     co_return;
 }
 
-void FirstFrameJob::installPowerHandler() { notBuiltYet("power events"); }
+void FirstFrameJob::installPowerHandler() { m_desktop->installPowerHandler(); }
 
 void FirstFrameJob::markInitialised()
 {

@@ -6,19 +6,22 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <memory>
+
 #include "ui/shell/UiShell.h"
 
 namespace kestrine {
 
+class DesktopShell;
 class UiShell;
 
-// The first-frame steps as this build has them so far. Steps whose subsystems are not built yet
-// log that they are skipped, so a run shows exactly what did and did not happen.
+// The first-frame steps of the Linux desktop build.
 class FirstFrameJob : public FirstFrameSteps {
 public:
     // `ui` shows the job's errors and learns when it has ended.
-    FirstFrameJob(Container &container, QQuickWindow *window, UiShell *ui)
-        : m_container(container), m_window(window), m_ui(ui), m_madeAt(QDateTime::currentDateTimeUtc())
+    FirstFrameJob(Container &container, QQuickWindow *window, UiShell *ui, std::shared_ptr<DesktopShell> desktop)
+        : m_container(container), m_window(window), m_ui(ui), m_desktop(std::move(desktop)),
+          m_madeAt(QDateTime::currentDateTimeUtc())
     {
     }
 
@@ -39,6 +42,7 @@ private:
     Container &m_container;
     QPointer<QQuickWindow> m_window;
     QPointer<UiShell> m_ui;
+    std::shared_ptr<DesktopShell> m_desktop;
     // Before the server starts: no write of this run is older.
     QDateTime m_madeAt;
 };

@@ -16,17 +16,19 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("kestrine"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrine"));
     QApplication::setApplicationVersion(QStringLiteral(KESTRINE_VERSION));
+    // The desktop entry's name: the Wayland app id. X11 takes WM_CLASS from the application name.
+    QApplication::setDesktopFileName(QStringLiteral("kestrine"));
     // The tray keeps the program alive with no window shown.
     QApplication::setQuitOnLastWindowClosed(false);
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
 
-    kestrine::TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &kestrine::TerminationSignals::terminationRequested, &app,
-                     [] { QCoreApplication::exit(0); });
-
     kestrine::ApplicationShell shell(args);
+    kestrine::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &kestrine::TerminationSignals::terminationRequested, &shell,
+                     &kestrine::ApplicationShell::terminate);
+
     shell.start();
     return QApplication::exec();
 }

@@ -26,6 +26,9 @@ run_until_started() {
   status=0
   wait "$pid" || status=$?
   [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+  # Peers learn that this device left before the process ends.
+  grep -q '\[INFO\] \[Network\] \[UDP\] Sending exit announcement to 224.0.0.192' "$log" \
+    || fail "no exit announcement after SIGTERM"
 }
 
 # First start, verbose.

@@ -40,16 +40,16 @@ private slots:
 
 void TextsTest::treeHoldsEveryKeyOnce()
 {
-    QCOMPARE(kTextKeyCount, 187);
+    QCOMPARE(kTextKeyCount, 193);
     std::map<TextKind, int> kinds;
     QSet<QString> paths;
     for (const auto &info : kTextKeys) {
         ++kinds[info.kind];
         paths.insert(QString::fromLatin1(info.path));
     }
-    QCOMPARE(paths.size(), 187);
-    QCOMPARE(kinds[TextKind::plain], 162); // help.content, the one markdown text, is plain
-    QCOMPARE(kinds[TextKind::parameter], 19);
+    QCOMPARE(paths.size(), 193);
+    QCOMPARE(kinds[TextKind::plain], 167); // help.content, the one markdown text, is plain
+    QCOMPARE(kinds[TextKind::parameter], 20);
     QCOMPARE(kinds[TextKind::plural], 5);
     QCOMPARE(kinds[TextKind::list], 1);
 }

@@ -1,0 +1,123 @@
+#include "app/ExitAnnouncement.h"
+#include "app/PowerEvents.h"
+
+#include "support/StoreTestSupport.h"
+
+#include <QTest>
+
+#include <qcoro/qcorotimer.h>
+
+#include <stdexcept>
+
+using namespace kestrine;
+using kestrine::testing::await;
+using kestrine::testing::LogCatcher;
+
+namespace {
+// Records each action as a word, in the order the handler takes them.
+struct RecordedActions {
+    QStringList calls;
+
+    PowerActions actions()
+    {
+        PowerActions a;
+        a.announceExit = [this]() -> QCoro::Task<> {
+            calls << QStringLiteral("announce");
+            co_return;
+        };
+        a.recheckAfterWake = [this]() -> QCoro::Task<> {
+            calls << QStringLiteral("recheck");
+            co_return;
+        };
+        a.releaseSleepLock = [this] { calls << QStringLiteral("release"); };
+        a.takeSleepLock = [this]() -> QCoro::Task<> {
+            calls << QStringLiteral("take");
+            co_return;
+        };
+        a.quitApplication = [this] { calls << QStringLiteral("quit"); };
+        return a;
+    }
+};
+} // namespace
+
+class TestPowerEvents : public QObject {
+    Q_OBJECT
+private slots:
+    void events_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("sleep: announce, then let it sleep") << "sleep" << QStringList{"announce", "release"};
+        QTest::newRow("woke up: lock again, then re-check") << "woke_up" << QStringList{"take", "recheck"};
+        // Quitting announces by itself; the window's close path is not among the actions at all.
+        QTest::newRow("terminate") << "terminate_app" << QStringList{"quit"};
+        QTest::newRow("unknown text") << "hibernate" << QStringList{};
+        QTest::newRow("empty text") << "" << QStringList{};
+    }
+    void events()
+    {
+        QFETCH(QString, event);
+        QFETCH(QStringList, calls);
+        RecordedActions recorded;
+        await(handlePowerEvent(event, recorded.actions()));
+        QCOMPARE(recorded.calls, calls);
+    }
+
+    void failedRecheckStillEnds()
+    {
+        RecordedActions recorded;
+        PowerActions actions = recorded.actions();
+        actions.recheckAfterWake = []() -> QCoro::Task<> {
+            throw std::runtime_error("no route");
+            co_return;
+        };
+        LogCatcher log;
+        await(handlePowerEvent(QStringLiteral("woke_up"), actions));
+        QCOMPARE(recorded.calls, QStringList{"take"});
+        QVERIFY(std::any_of(log.records.begin(), log.records.end(),
+                            [](const LogRecord &r) { return r.error == QStringLiteral("no route"); }));
+    }
+
+    void announcementInTime()
+    {
+        bool ran = false;
+        QVERIFY(await(announceWithin(
+            [&ran]() -> QCoro::Task<> {
+                ran = true;
+                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+            },
+            std::chrono::seconds(30))));
+        QVERIFY(ran);
+    }
+
+    // A failing announcement is logged and counts as done: quitting goes on at once.
+    void failingAnnouncement()
+    {
+        LogCatcher log;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(await(announceWithin(
+            []() -> QCoro::Task<> {
+                throw std::runtime_error("socket gone");
+                co_return;
+            },
+            std::chrono::seconds(30))));
+        QVERIFY(clock.elapsed() < 20000);
+        QCOMPARE(log.records.size(), 1);
+        QCOMPARE(log.records[0].message, QStringLiteral("Sending the exit announcement failed"));
+        QCOMPARE(log.records[0].error, std::optional<QString>(QStringLiteral("socket gone")));
+    }
+
+    // One that hangs costs the limit, not more.
+    void hangingAnnouncement()
+    {
+        LogCatcher log;
+        QVERIFY(!await(announceWithin(
+            []() -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::hours(1)); }, std::chrono::milliseconds(100))));
+        QCOMPARE(log.records.size(), 1);
+        QCOMPARE(log.records[0].level, LogLevel::Warning);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPowerEvents)
+#include "tst_power_events.moc"

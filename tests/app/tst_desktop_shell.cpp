@@ -77,7 +77,7 @@ private slots:
         QFETCH(bool, trayShown);
         QFETCH(bool, hides);
         ShellFixture f;
-        f.store.persistence->setCloseToTray(closeToTray);
+        f.store.persistence->set(settings::closeToTray, closeToTray);
         f.trayShown = trayShown;
         f.window.setFramePosition(QPoint(120, 80));
         f.window.resize(640, 520);

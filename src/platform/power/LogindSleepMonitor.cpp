@@ -49,10 +49,18 @@ QCoro::Task<bool> LogindSleepMonitor::takeSleepLock()
         m_lock = qdbus_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
     }
     pending = QDBusPendingCall::fromCompletedCall(QDBusMessage());
+    if (m_lock.isValid())
+        loggers::trayHelper.info(QStringLiteral("Sleep lock taken"));
     co_return m_lock.isValid();
 }
 
-void LogindSleepMonitor::releaseSleepLock() { m_lock = QDBusUnixFileDescriptor(); }
+void LogindSleepMonitor::releaseSleepLock()
+{
+    if (!m_lock.isValid())
+        return;
+    m_lock = QDBusUnixFileDescriptor();
+    loggers::trayHelper.info(QStringLiteral("Sleep lock released"));
+}
 
 void LogindSleepMonitor::onPrepareForSleep(bool sleeping)
 {

@@ -10,6 +10,7 @@
 #include "core/desktop/FirewallPorts.h"
 #include "core/startup/Logging.h"
 #include "core/state/CoreProviders.h"
+#include "core/state/RunDetached.h"
 #include "i18n/LocaleSettings.h"
 #include "platform/autostart/AutostartEntry.h"
 #include "platform/capture/DesktopCalls.h"
@@ -137,14 +138,15 @@ void DesktopShell::installPowerHandler()
                                     QStringLiteral("No system bus to hear logind on"));
         return;
     }
-    connect(m_sleepMonitor.get(), &LogindSleepMonitor::powerEvent, this,
-            [this](const QString &event) { onPowerEvent(event); });
-    [](LogindSleepMonitor *monitor) -> QCoro::Task<> { co_await monitor->takeSleepLock(); }(m_sleepMonitor.get());
+    connect(m_sleepMonitor.get(), &LogindSleepMonitor::powerEvent, this, &DesktopShell::onPowerEvent);
+    loggers::trayHelper.fine(QStringLiteral("Listening for sleep and wake-up"));
+    runDetached(loggers::trayHelper, QStringLiteral("Could not take the sleep lock"),
+                [monitor = m_sleepMonitor.get()] { return monitor->takeSleepLock(); });
 }
 
 void DesktopShell::terminate() { onPowerEvent(QStringLiteral("terminate_app")); }
 
-QCoro::Task<> DesktopShell::onPowerEvent(QString event)
+void DesktopShell::onPowerEvent(const QString &event)
 {
     PowerActions actions;
     actions.announceExit = [this] { return announceExit(); };
@@ -161,12 +163,8 @@ QCoro::Task<> DesktopShell::onPowerEvent(QString event)
             co_await m_sleepMonitor->takeSleepLock();
     };
     actions.quitApplication = [this] { quitApplication(); };
-    try {
-        co_await handlePowerEvent(event, actions);
-    } catch (const std::exception &e) {
-        loggers::trayHelper.warning(QStringLiteral("Handling the power event \"%1\" failed").arg(event),
-                                    QString::fromUtf8(e.what()));
-    }
+    runDetached(loggers::trayHelper, QStringLiteral("Handling the power event \"%1\" failed").arg(event),
+                [event, actions] { return handlePowerEvent(event, actions); });
 }
 
 QCoro::Task<> DesktopShell::announceExit()
@@ -225,7 +223,7 @@ void DesktopShell::quitApplication()
     if (m_quitting)
         return;
     m_quitting = true;
-    quitSteps();
+    runDetached(loggers::init, QStringLiteral("Quitting failed"), [this] { return quitSteps(); });
 }
 
 QCoro::Task<> DesktopShell::quitSteps()

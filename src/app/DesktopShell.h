@@ -75,7 +75,7 @@ protected:
 private:
     QCoro::Task<> quitSteps();
     QCoro::Task<> announceExit();
-    QCoro::Task<> onPowerEvent(QString event);
+    void onPowerEvent(const QString &event);
     bool closeToTray() const;
 
     LocaleSettings &m_locale;

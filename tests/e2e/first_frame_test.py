@@ -13,13 +13,14 @@ def first_frame_job_runs_once():
             app.start("-v", env={"QSG_RENDER_LOOP": "threaded", "QSG_INFO": "1"})
             app.wait_log(r"threaded render loop")
             # The start-up tasks follow the first frame after a delay; the autostart step is their first.
-            app.wait_log(r"Start-up step not available in this build yet: autostart")
+            autostart = r"Autostart entry (written|up to date): "
+            app.wait_log(autostart)
             time.sleep(3)  # room for a second run of the job to show
             log = app.log()
             assert app.log_count(r"\[Server\] Server started\.") == 1, log
             assert app.log_count(r"Server already running") == 0, log
-            assert app.log_count(r"Start-up step not available in this build yet: autostart") == 1, log
-            assert app.log_count(r"Start-up step not available in this build yet: power events") == 1, log
+            assert app.log_count(autostart) == 1, log
+            assert app.log_count(r"Listening for sleep and wake-up|Sleep and wake-up are not watched") == 1, log
             assert app.stop() == 0
 
 

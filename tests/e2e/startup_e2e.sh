@@ -21,6 +21,12 @@ run_until_started() {
     sleep 0.1
   done
   sleep 1.5
+  # Once the server runs, peers may know this device: from then on leaving is announced.
+  for _ in $(seq 1 300); do
+    grep -q 'Server started\.' "$log" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
   kill -0 "$pid" 2>/dev/null || fail "the program ended on its own"
   kill -TERM "$pid"
   status=0

@@ -71,8 +71,11 @@ bool AutostartEntry::apply(bool enable) const
     const QString path = filePath();
     try {
         if (!enable) {
-            if (QFile::exists(path) && !QFile::remove(path))
+            if (!QFile::exists(path))
+                return true;
+            if (!QFile::remove(path))
                 throw std::runtime_error("cannot remove " + path.toStdString());
+            loggers::autoStartHelper.fine(QStringLiteral("Autostart entry removed: %1").arg(path));
             return true;
         }
         const std::optional<QString> text = autostartEntryText(m_executablePath);
@@ -80,8 +83,12 @@ bool AutostartEntry::apply(bool enable) const
             throw std::runtime_error("the program's path is empty or holds \"%\", \"\\\" or a control "
                                      "character, which launchers refuse");
         const QByteArray content = text->toUtf8();
-        if (readFile(path) != content)
-            writeEntry(m_folder, path, content);
+        if (readFile(path) == content) {
+            loggers::autoStartHelper.fine(QStringLiteral("Autostart entry up to date: %1").arg(path));
+            return true;
+        }
+        writeEntry(m_folder, path, content);
+        loggers::autoStartHelper.fine(QStringLiteral("Autostart entry written: %1").arg(path));
         return true;
     } catch (const std::exception &e) {
         loggers::autoStartHelper.warning(QStringLiteral("Failed to save the autostart entry"), QString::fromUtf8(e.what()));

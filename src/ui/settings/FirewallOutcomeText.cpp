@@ -1,5 +1,10 @@
 #include "ui/settings/FirewallOutcomeText.h"
 
+#include "ui/common/SnackbarHost.h"
+#include "ui/common/UiContext.h"
+
+#include "i18n/I18nProviders.h"
+
 namespace kestrine {
 
 std::optional<FirewallMessage> firewallOutcomeMessage(const Translations &texts, const FirewallOutcome &outcome)
@@ -23,6 +28,22 @@ std::optional<FirewallMessage> firewallOutcomeMessage(const Translations &texts,
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+QCoro::Task<> updateFirewallRules(UiContext &ui, std::function<bool()> isMounted, QString portText,
+                                  QString multicastText)
+{
+    const FirewallOutcome outcome =
+        co_await ui.container.read(desktopIntegrationProvider).addFirewallRules(portText, multicastText);
+    if (!isMounted())
+        co_return;
+    const std::optional<FirewallMessage> message = firewallOutcomeMessage(*currentTranslations(ui.container), outcome);
+    if (!message)
+        co_return;
+    if (message->isError)
+        ui.snackbars.showError(message->text);
+    else
+        ui.snackbars.showInfo(message->text);
 }
 
 } // namespace kestrine

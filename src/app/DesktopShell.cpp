@@ -239,8 +239,8 @@ QCoro::Task<bool> DesktopShell::applyAutostart(bool enable) { co_return m_autost
 
 QCoro::Task<FirewallOutcome> DesktopShell::addFirewallRules(QString portText, QString multicastText)
 {
-    auto outcome = m_firewall->addRules(firewallPorts(portText, multicastText));
-    co_return co_await std::move(outcome);
+    const FirewallPorts ports = firewallPorts(portText, multicastText);
+    co_return co_await m_firewall->addRules(ports);
 }
 
 } // namespace kestrine

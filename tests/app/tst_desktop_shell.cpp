@@ -12,6 +12,7 @@
 #include <QWindow>
 
 using namespace kestrine;
+using namespace Qt::Literals::StringLiterals;
 using kestrine::testing::await;
 using kestrine::testing::LogCatcher;
 using kestrine::testing::StoreFixture;
@@ -167,10 +168,10 @@ private slots:
     void trayTextsFollowTheLanguage()
     {
         ShellFixture f;
-        QCOMPARE(f.menuTexts(), (QStringList{"open=Show Kestrine", "close=Quit"}));
+        QCOMPARE(f.menuTexts(), (QStringList{u"open=Show Kestrine"_s, u"close=Quit"_s}));
         const QList<QAction *> before = f.shell->tray()->menu().actions();
         await(f.locale.setLocale(AppLocale::de));
-        QCOMPARE(f.menuTexts(), (QStringList{"open=Kestrine anzeigen", "close=Beenden"}));
+        QCOMPARE(f.menuTexts(), (QStringList{u"open=Kestrine anzeigen"_s, u"close=Beenden"_s}));
         QCOMPARE(f.shell->tray()->menu().actions(), before);
         QCOMPARE(f.shell->tray()->systemTrayIcon().toolTip(), QStringLiteral("Kestrine"));
     }

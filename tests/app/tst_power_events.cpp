@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 using namespace kestrine;
+using namespace Qt::Literals::StringLiterals;
 using kestrine::testing::await;
 using kestrine::testing::LogCatcher;
 
@@ -47,12 +48,12 @@ private slots:
     {
         QTest::addColumn<QString>("event");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("sleep: announce, then let it sleep") << "sleep" << QStringList{"announce", "release"};
-        QTest::newRow("woke up: lock again, then re-check") << "woke_up" << QStringList{"take", "recheck"};
+        QTest::newRow("sleep: announce, then let it sleep") << u"sleep"_s << QStringList{u"announce"_s, u"release"_s};
+        QTest::newRow("woke up: lock again, then re-check") << u"woke_up"_s << QStringList{u"take"_s, u"recheck"_s};
         // Quitting announces by itself; the window's close path is not among the actions at all.
-        QTest::newRow("terminate") << "terminate_app" << QStringList{"quit"};
-        QTest::newRow("unknown text") << "hibernate" << QStringList{};
-        QTest::newRow("empty text") << "" << QStringList{};
+        QTest::newRow("terminate") << u"terminate_app"_s << QStringList{u"quit"_s};
+        QTest::newRow("unknown text") << u"hibernate"_s << QStringList{};
+        QTest::newRow("empty text") << QString() << QStringList{};
     }
     void events()
     {
@@ -73,7 +74,7 @@ private slots:
         };
         LogCatcher log;
         await(handlePowerEvent(QStringLiteral("woke_up"), actions));
-        QCOMPARE(recorded.calls, QStringList{"take"});
+        QCOMPARE(recorded.calls, QStringList{u"take"_s});
         QVERIFY(std::any_of(log.records.begin(), log.records.end(),
                             [](const LogRecord &r) { return r.error == QStringLiteral("no route"); }));
     }

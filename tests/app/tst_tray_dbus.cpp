@@ -13,6 +13,7 @@
 #include <QWindow>
 
 using namespace kestrine;
+using namespace Qt::Literals::StringLiterals;
 using kestrine::test::DBusMenuProbe;
 using kestrine::test::FakeStatusNotifierWatcher;
 using kestrine::testing::await;
@@ -48,11 +49,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_watcher->items().size(), 1, 30000);
         QVERIFY(shell.trayAvailable());
         DBusMenuProbe probe(m_watcher->items().constFirst());
-        QCOMPARE(probe.labels(), std::optional<QStringList>({"Show Kestrine", "Quit"}));
+        QCOMPARE(probe.labels(), std::optional<QStringList>({u"Show Kestrine"_s, u"Quit"_s}));
 
         // In place: the same item, new labels.
         await(locale.setLocale(AppLocale::de));
-        QTRY_COMPARE_WITH_TIMEOUT(probe.labels(), std::optional<QStringList>({"Kestrine anzeigen", "Beenden"}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(probe.labels(), std::optional<QStringList>({u"Kestrine anzeigen"_s, u"Beenden"_s}), 30000);
         QCOMPARE(m_watcher->items().size(), 1);
 
         // "Show" and a left click bring the hidden window back; "Quit" ends with 0.

@@ -23,6 +23,7 @@
 using kestrine::test::DBusMenuProbe;
 using kestrine::test::FakeLogindManager;
 using kestrine::test::FakeStatusNotifierWatcher;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 constexpr int kLong = 60000;
@@ -134,8 +135,8 @@ public:
 
     xcb_atom_t atom(const char *name)
     {
-        auto *reply = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        auto *reply = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         free(reply);
         return value;
     }
@@ -253,7 +254,7 @@ private slots:
         QVERIFY(!kestrine.log().contains(QStringLiteral("Failed to init tray")));
         QTRY_COMPARE_WITH_TIMEOUT(watcher.items().size(), 1, kLong);
         DBusMenuProbe probe(watcher.items().constFirst());
-        QCOMPARE(probe.labels(), std::optional<QStringList>({"Show Kestrine", "Quit"}));
+        QCOMPARE(probe.labels(), std::optional<QStringList>({u"Show Kestrine"_s, u"Quit"_s}));
 
         X11 x11;
         const xcb_window_t window = waitForMappedWindow(x11);
@@ -288,7 +289,7 @@ private slots:
         Kestrine kestrine({}, qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
         QVERIFY(kestrine.waitUntilRunning());
         QTRY_COMPARE_WITH_TIMEOUT(logind.heldLocks(), 1, kLong);
-        QCOMPARE(logind.inhibitCalls, QStringList{"sleep|Kestrine|delay"});
+        QCOMPARE(logind.inhibitCalls, QStringList{u"sleep|Kestrine|delay"_s});
         QVERIFY(!listener.exitSeen());
 
         bool announcedBeforeRelease = false;

@@ -71,8 +71,7 @@ QCoro::Task<FirewallOutcome> UfwFirewall::addRules(FirewallPorts ports)
     if (m_running)
         co_return FirewallOutcome{FirewallOutcome::Kind::busy};
     RunningFlag running(m_running);
-    auto outcome = runRules(ports);
-    co_return co_await std::move(outcome);
+    co_return co_await runRules(ports);
 }
 
 QCoro::Task<FirewallOutcome> UfwFirewall::runRules(FirewallPorts ports)
@@ -89,8 +88,8 @@ QCoro::Task<FirewallOutcome> UfwFirewall::runRules(FirewallPorts ports)
 
     for (const QStringList &rule : ufwRuleArguments(ports)) {
         loggers::cmdHelper.info(QStringLiteral("Running %1 %2 %3").arg(tools.pkexec, tools.ufw, rule.join(QLatin1Char(' '))));
-        auto run = m_runner->run(tools.pkexec, QStringList{tools.ufw} + rule);
-        const CommandRunner::Result result = co_await std::move(run);
+        const QStringList arguments = QStringList{tools.ufw} + rule;
+        const CommandRunner::Result result = co_await m_runner->run(tools.pkexec, arguments);
         if (result.end == CommandRunner::End::failedToStart) {
             loggers::cmdHelper.warning(QStringLiteral("Could not run command as admin"), QStringLiteral("pkexec did not start"));
             co_return FirewallOutcome{Kind::noElevation};

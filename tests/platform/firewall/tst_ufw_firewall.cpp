@@ -11,6 +11,7 @@
 #include <deque>
 
 using namespace kestrine;
+using namespace Qt::Literals::StringLiterals;
 using kestrine::testing::await;
 using Kind = FirewallOutcome::Kind;
 using End = CommandRunner::End;
@@ -51,9 +52,9 @@ public:
 
 const FirewallTools installed{QStringLiteral("/usr/sbin/ufw"), QStringLiteral("/usr/bin/pkexec")};
 
-QStringList rule(const char *protocol, const char *port)
+QStringList rule(const QString &protocol, const QString &port)
 {
-    return {"allow", "proto", protocol, "to", "any", "port", port, "comment", "Kestrine"};
+    return {u"allow"_s, u"proto"_s, protocol, u"to"_s, u"any"_s, u"port"_s, port, u"comment"_s, u"Kestrine"_s};
 }
 } // namespace
 
@@ -66,15 +67,15 @@ private slots:
         QTest::addColumn<QString>("portText");
         QTest::addColumn<QString>("multicastText");
         QTest::addColumn<QList<QStringList>>("rules");
-        const QStringList both{"allow", "49283", "comment", "Kestrine"};
+        const QStringList both{u"allow"_s, u"49283"_s, u"comment"_s, u"Kestrine"_s};
         QTest::newRow("defaults: one rule for both") << "49283" << "224.0.0.192" << QList<QStringList>{both};
         QTest::newRow("bad port text falls back") << "49283; touch x" << "224.0.0.192" << QList<QStringList>{both};
         QTest::newRow("other UDP port") << "49283" << "224.0.0.192:5000"
-                                        << QList<QStringList>{rule("tcp", "49283"), rule("udp", "5000")};
+                                        << QList<QStringList>{rule(u"tcp"_s, u"49283"_s), rule(u"udp"_s, u"5000"_s)};
         QTest::newRow("highest ports") << "65535" << "224.0.0.192:1"
-                                       << QList<QStringList>{rule("tcp", "65535"), rule("udp", "1")};
+                                       << QList<QStringList>{rule(u"tcp"_s, u"65535"_s), rule(u"udp"_s, u"1"_s)};
         QTest::newRow("same port spelled out") << " 6000 " << "239.1.2.3:6000"
-                                               << QList<QStringList>{{"allow", "6000", "comment", "Kestrine"}};
+                                               << QList<QStringList>{{u"allow"_s, u"6000"_s, u"comment"_s, u"Kestrine"_s}};
     }
     void argumentLists()
     {
@@ -85,9 +86,9 @@ private slots:
         UfwFirewall firewall(runner, [] { return installed; });
         QCOMPARE(await(firewall.addRules(firewallPorts(portText, multicastText))), FirewallOutcome{Kind::updated});
         QCOMPARE(runner->runs.size(), static_cast<std::size_t>(rules.size()));
-        for (qsizetype i = 0; i < rules.size(); ++i) {
+        for (std::size_t i = 0; i < runner->runs.size(); ++i) {
             QCOMPARE(runner->runs[i].program, QStringLiteral("/usr/bin/pkexec"));
-            QCOMPARE(runner->runs[i].arguments, QStringList{QStringLiteral("/usr/sbin/ufw")} + rules[i]);
+            QCOMPARE(runner->runs[i].arguments, QStringList{QStringLiteral("/usr/sbin/ufw")} + rules[static_cast<qsizetype>(i)]);
         }
     }
 

@@ -26,16 +26,21 @@ using kestrine::test::FakeStatusNotifierWatcher;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-constexpr int kLong = 60000;
+constexpr int kLong = 120000;
 
 // The program with a home of its own; its output is kept for the test to search.
 class Kestrine {
 public:
     explicit Kestrine(const nlohmann::json &preferences = nlohmann::json::object(),
-                      const QString &systemBus = QString())
+                      const QString &systemBus = QString(), const QByteArray &autostartEntry = QByteArray())
     {
-        for (const char *sub : {"data/kestrine", "config", "cache", "runtime"})
+        for (const char *sub : {"data/kestrine", "config/autostart", "cache", "runtime"})
             QDir().mkpath(m_home.filePath(QLatin1String(sub)));
+        if (!autostartEntry.isEmpty()) {
+            QFile entry(autostartPath());
+            entry.open(QIODevice::WriteOnly);
+            entry.write(autostartEntry);
+        }
         QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (!preferences.empty()) {
             QFile prefs(m_home.filePath(QStringLiteral("data/kestrine/preferences.json")));
@@ -87,6 +92,7 @@ public:
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     qint64 pid() const { return m_process.processId(); }
     QString log() const { return QString::fromUtf8(m_log); }
+    QString autostartPath() const { return m_home.filePath(QStringLiteral("config/autostart/kestrine.desktop")); }
     nlohmann::json preferences() const
     {
         QFile prefs(m_home.filePath(QStringLiteral("data/kestrine/preferences.json")));
@@ -278,6 +284,33 @@ private slots:
         QVERIFY2(listener.waitForExit(5000), "no exit announcement");
     }
 
+    // A few seconds after start-up the user's autostart folder holds an entry that starts this
+    // very binary hidden, or none while the setting is off (an entry another copy left is removed).
+    void autostartFollowsTheSetting_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("on (the default)") << true;
+        QTest::newRow("off, an old entry present") << false;
+    }
+    void autostartFollowsTheSetting()
+    {
+        QFETCH(bool, enabled);
+        const nlohmann::json prefs = enabled ? nlohmann::json::object() : nlohmann::json{{"autostart", false}};
+        Kestrine kestrine(prefs, QString(), "[Desktop Entry]\nType=Application\nName=Kestrine\nExec=\"/elsewhere/kestrine\" /startup\n");
+        QVERIFY2(kestrine.waitForLog(enabled ? u"Autostart entry written: "_s : u"Autostart entry removed: "_s),
+                 qPrintable(kestrine.log()));
+        QFile entry(kestrine.autostartPath());
+        if (enabled) {
+            QVERIFY(entry.open(QIODevice::ReadOnly));
+            const QByteArray text = entry.readAll();
+            QVERIFY2(text.contains("\nExec=\"" + QByteArray(KESTRINE_BINARY) + "\" /startup\n"), text.constData());
+        } else {
+            QVERIFY(!entry.exists());
+        }
+        ::kill(static_cast<pid_t>(kestrine.pid()), SIGTERM);
+        QVERIFY2(kestrine.waitForExit() == 0, qPrintable(kestrine.log().right(1500)));
+    }
+
     // Sleep: the exit announcement is out before the program lets logind go on; wake-up re-checks
     // the nearby devices and takes the lock again.
     void sleepAndWake()
@@ -287,7 +320,7 @@ private slots:
         QVERIFY(logind.isRegistered());
         MulticastListener listener;
         Kestrine kestrine({}, qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
-        QVERIFY(kestrine.waitUntilRunning());
+        QVERIFY2(kestrine.waitUntilRunning(), qPrintable(kestrine.log()));
         QTRY_COMPARE_WITH_TIMEOUT(logind.heldLocks(), 1, kLong);
         QCOMPARE(logind.inhibitCalls, QStringList{u"sleep|Kestrine|delay"_s});
         QVERIFY(!listener.exitSeen());

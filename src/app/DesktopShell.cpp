@@ -188,6 +188,8 @@ void DesktopShell::showAndFocusWindow()
     m_window->requestActivate();
 }
 
+bool DesktopShell::isWindowVisible() const { return m_window && m_window->isVisible(); }
+
 void DesktopShell::hideWindow()
 {
     if (m_window)

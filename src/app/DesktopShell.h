@@ -61,6 +61,7 @@ public:
     QCoro::Task<FirewallOutcome> addFirewallRules(QString portText, QString multicastText) override;
     void rebuildTray() override;
     bool trayAvailable() const override;
+    bool isWindowVisible() const override;
     void showAndFocusWindow() override;
     void hideWindow() override;
     void handleWindowClose() override;

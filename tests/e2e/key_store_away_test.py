@@ -6,9 +6,19 @@ start serves the same identity.
 The keyring is the session's gnome-keyring; for the start without it, libsecret is pointed at a bus
 name nobody owns (SECRET_SERVICE_BUS_NAME), so every call the program makes to it fails."""
 
+import json
+
 import display
 
 AWAY = {"SECRET_SERVICE_BUS_NAME": "org.kestrine.test.NoKeyring"}
+# Where the window stood and how large it was: saved whenever the user moves or resizes it.
+WINDOW = {"window_pos_x", "window_pos_y", "window_width", "window_height"}
+
+
+def stored_apart_from_the_window(app):
+    """The preferences file as stored (the key text byte for byte), the window's geometry aside."""
+    with open(app.prefs_path, "rb") as stored:
+        return {key: value for key, value in json.loads(stored.read()).items() if key not in WINDOW}
 
 
 def key_store_away_keeps_the_identity():
@@ -17,8 +27,7 @@ def key_store_away_keeps_the_identity():
         app.wait_log(r"\[Server\] Server started\.")
         assert app.prefs()["key"].startswith("k2:secret-service:"), app.prefs()["key"][:24]
         assert app.stop() == 0
-        with open(app.prefs_path, "rb") as stored:
-            before = stored.read()
+        before = stored_apart_from_the_window(app)
         key_piece = app.prefs()["key"][20:60]
 
         app.start("-v", env=AWAY)
@@ -41,15 +50,13 @@ def key_store_away_keeps_the_identity():
         app.find(reason.name, role="label")
         assert app.log_count(r"Server started") == 0, app.log()
         assert app.stop() == 0
-        with open(app.prefs_path, "rb") as stored:
-            assert stored.read() == before, "the preferences changed while the keyring was away"
+        assert stored_apart_from_the_window(app) == before, "the preferences changed while the keyring was away"
 
         app.start("-v")
         app.wait_log(r"\[Server\] Server started\.")
         assert not app.exists("Restart Server", role="push button")
         assert app.stop() == 0
-        with open(app.prefs_path, "rb") as stored:
-            assert stored.read() == before, "the preferences changed when the keyring came back"
+        assert stored_apart_from_the_window(app) == before, "the preferences changed when the keyring came back"
 
 
 display.run(key_store_away_keeps_the_identity)

@@ -27,6 +27,13 @@ def assert_every_control_named(app, where):
     assert not unnamed, f"{where}: controls without a name: {unnamed}"
 
 
+def start_at_the_top(app):
+    """Starts the program with its window at the top of the screen (a first start centres it), so
+    that open_settings can make it as tall as the screen."""
+    app.write_prefs({"window_pos_x": 0.0, "window_pos_y": 0.0})
+    app.start("-v")
+
+
 def open_settings(app):
     # Tall enough for the whole page: the harness finds only what is on screen.
     app.resize(900, 1040)
@@ -46,7 +53,7 @@ def save_network_field(app, field, text):
 
 def network_settings():
     with display.Copy("network") as app:
-        app.start("-v")
+        start_at_the_top(app)
         app.wait_log(r"Server started\. \(Port: 49283, HTTPS only\)")
         open_settings(app)
         assert_every_control_named(app, "settings page")
@@ -97,7 +104,7 @@ def network_settings():
 
 def colours_theme_and_diagnostics():
     with display.Copy("looks") as app:
-        app.start("-v")
+        start_at_the_top(app)
         app.wait_log(r"Server started")
         open_settings(app)
 
@@ -154,7 +161,7 @@ def reset_keeps_foreign_files():
             with open(os.path.join(pictures, name), "w") as f:
                 f.write("mine")
         app.write_prefs({"gallery_path": pictures})
-        app.start("-v")
+        start_at_the_top(app)
         app.wait_log(r"Server started")
         open_settings(app)
         app.press("Network log & info")

@@ -5,7 +5,6 @@ screen from the capture page and the picture lands in A's gallery."""
 import glob
 import json
 import os
-import struct
 import subprocess
 import time
 
@@ -16,13 +15,6 @@ B_IP = "10.77.0.12"
 # B has two screens of their own sizes, so the picture is known to be B's second one.
 B_SCREENS = ["1280x800x24", "1024x768x24"]
 B_SECOND = (1024, 768)
-
-
-def png_size(path):
-    with open(path, "rb") as f:
-        head = f.read(24)
-    assert head[:8] == b"\x89PNG\r\n\x1a\n", path
-    return struct.unpack(">II", head[16:24])
 
 
 def records(prefs, key):
@@ -118,12 +110,16 @@ def pair_and_capture():
             time.sleep(0.2)
         (picture,) = screenshots(a.gallery_dir) - before
         a_prefs = a.wait_prefs(lambda p: records(p, "gallery_items"), what="a gallery item on A")
-        assert png_size(picture) == B_SECOND, png_size(picture)
+        assert display.png_size(picture) == B_SECOND, display.png_size(picture)
         newest = max(records(a_prefs, "gallery_items"), key=lambda item: item["timestamp"])
         assert newest.get("fingerprint") == b_prefs["fingerprint"], newest
         assert newest["fileName"] == os.path.basename(picture), (newest, picture)
         a.wait_for("Screenshot added to Gallery", role="label")
-        a.find("Open", role="push button")
+        # Open shows the picture in the viewer, named after the device it came from.
+        a.press("Open", role="push button")
+        a.wait_for("device-b", role="label")
+        a.find("Close", role="push button")
+        a.screenshot("viewer", window_only=True)
         assert not screenshots(b.gallery_dir), "B kept a copy"
         assert a.stop() == 0
         assert b.stop() == 0

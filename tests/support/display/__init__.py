@@ -154,6 +154,25 @@ class FileWrites:
         self.close()
 
 
+def png_size(path):
+    """An image's width and height, read from its PNG header."""
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        raise HarnessError(f"{path} is not a PNG")
+    return struct.unpack(">II", head[16:24])
+
+
+def png_pixel(path, x, y):
+    """The colour of one pixel of an image, "#rrggbb"."""
+    done = subprocess.run([os.environ["KESTRINE_DISPLAY_TOOL"], "pixel", path, str(x), str(y)],
+                          env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), capture_output=True, text=True,
+                          timeout=WAIT)
+    if done.returncode != 0:
+        raise HarnessError(f"no pixel {x},{y} of {path}: {done.stderr.strip()}")
+    return done.stdout.strip()
+
+
 def artefacts_root():
     root = os.environ.get("KESTRINE_ARTEFACTS") or os.path.join(tempfile.gettempdir(), "kestrine-artefacts")
     os.makedirs(root, exist_ok=True)
@@ -323,6 +342,10 @@ class Copy:
     def wait_window(self, timeout=START):
         """Waits until the program's window shows in the tree; gives it the X input focus."""
         return Node(self._call("wait_window", timeout, timeout=timeout))
+
+    def wait_window_hidden(self, timeout=WAIT):
+        """Waits until the program shows no window (while it keeps running)."""
+        self._call("wait_window_hidden", timeout, timeout=timeout)
 
     def release_port(self):
         """Frees the port that start(hold_port=...) took."""
@@ -497,8 +520,8 @@ class Copy:
         self._call("type", WAIT + len(text), text=text)
 
     def resize(self, width, height, timeout=WAIT):
-        """Resizes the window and waits until the tree reports the new size."""
-        self._call("resize", timeout, width=width, height=height, timeout=timeout)
+        """Resizes the window and waits until the tree reports the new size; returns its extents."""
+        return self._call("resize", timeout, width=width, height=height, timeout=timeout)
 
     # --- display ----------------------------------------------------------------------------------
 

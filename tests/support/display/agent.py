@@ -132,6 +132,17 @@ class Agent:
                 raise Failure(f"no showing window of the program after {timeout} s")
             time.sleep(POLL * 3)
 
+    def op_wait_window_hidden(self, timeout):
+        """Waits until the running program has no mapped window (it hid its window)."""
+        deadline = time.monotonic() + timeout
+        while self._x_window():
+            self._require_running()
+            if time.monotonic() > deadline:
+                raise Failure(f"the program's window still shows after {timeout} s")
+            time.sleep(POLL / 2)
+        self._require_running()
+        return True
+
     def op_wait_exit(self, timeout):
         if not self.program:
             raise Failure("the program was never started")

@@ -3,12 +3,14 @@
 //   display_tool drag <x> <y> <file>...     shows a source window at x,y; a press on it drags the files
 //   display_tool window <file.qml>          shows a QML window (the harness's own test window)
 //   display_tool clipboard <out.png>        prints the clipboard's formats, writes its image/png data
+//   display_tool pixel <file.png> <x> <y>   prints the colour of one pixel of an image, #rrggbb
 // The grab and the drag source stay out of the accessibility tree, so the tree is the program's alone.
 
 #include <QClipboard>
 #include <QDrag>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -90,9 +92,21 @@ private:
     QList<QUrl> m_urls;
 };
 
+int pixel(const QString &path, int x, int y)
+{
+    const QImage image(path);
+    if (!image.valid(x, y)) {
+        std::fprintf(stderr, "%s has no pixel %d,%d\n", qPrintable(path), x, y);
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(image.pixelColor(x, y).name()));
+    return 0;
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: display_tool grab <out.png> [x y w h] | drag <x> <y> <file>... | window <file.qml>\n");
+    std::fprintf(stderr, "usage: display_tool grab <out.png> [x y w h] | drag <x> <y> <file>... | window <file.qml>"
+                         " | clipboard <out.png> | pixel <file.png> <x> <y>\n");
     return 2;
 }
 
@@ -129,6 +143,8 @@ int main(int argc, char *argv[])
 
     if (command == QLatin1String("clipboard") && args.size() == 2)
         return readClipboard(args[1]);
+    if (command == QLatin1String("pixel") && args.size() == 4)
+        return pixel(args[1], args[2].toInt(), args[3].toInt());
     if (command == QLatin1String("window") && args.size() == 2) {
         QQmlApplicationEngine engine;
         engine.load(QUrl::fromLocalFile(args[1]));

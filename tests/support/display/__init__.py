@@ -403,8 +403,12 @@ class Copy:
             except json.JSONDecodeError:
                 pass  # read while being replaced
             if time.monotonic() > deadline:
-                raise HarnessError(f"{self.name}: waited {timeout} s for {what}; now: {self.prefs()}")
+                raise HarnessError(f"{self.name}: waited {timeout} s for {what}; now: {self._prefs_for_log()}")
             time.sleep(0.1)
+
+    def _prefs_for_log(self):
+        """The preferences as a failure message shows them: the identity's certificate and key left out."""
+        return {k: ("<left out>" if k in ("cert", "key") else v) for k, v in self.prefs().items()}
 
     @property
     def gallery_dir(self):

@@ -49,7 +49,8 @@ Layout layoutNamed(const QByteArray &name)
                  {"size without position", std::nullopt, saved, centred, fallback},
                  {"position without size", QPoint(40, 30), std::nullopt, QPoint(40, 30), fallback}}};
     if (name == "small")
-        return {{QRect(0, 0, 800, 450)}, {{"first start", std::nullopt, std::nullopt, QPoint(0, -25), QSize(800, 500)}}};
+        return {{QRect(0, 0, 800, 450)}, {{"first start, taller than the work area: the title bar stays on it", std::nullopt, std::nullopt, QPoint(0, 0),
+                  QSize(800, 500)}}};
     return {};
 }
 } // namespace

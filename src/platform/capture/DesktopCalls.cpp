@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace kestrine {
 
 bool copyImageToClipboard(const QString &imagePath)
@@ -40,8 +42,8 @@ bool copyImageToClipboard(const QString &imagePath)
 
 QPoint centeredPosition(const QRect &available, const QSize &frameSize)
 {
-    return available.topLeft() + QPoint((available.width() - frameSize.width()) / 2,
-                                        (available.height() - frameSize.height()) / 2);
+    return available.topLeft() + QPoint(std::max(0, (available.width() - frameSize.width()) / 2),
+                                        std::max(0, (available.height() - frameSize.height()) / 2));
 }
 
 bool centerWindowOnPrimary(QWindow *window)

@@ -14,7 +14,8 @@ namespace kestrine {
 // cannot be read as an image.
 bool copyImageToClipboard(const QString &imagePath);
 
-// The top-left corner that centres a frame of `frameSize` in `available`.
+// The top-left corner that centres a frame of `frameSize` in `available`; a frame larger than the
+// area keeps its top-left corner in it, so the title bar stays within reach.
 QPoint centeredPosition(const QRect &available, const QSize &frameSize);
 
 // Moves the window so that its frame is centred in the primary display's available area.

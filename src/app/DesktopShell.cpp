@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -108,7 +109,8 @@ void DesktopShell::rebuildTray()
     if (!m_tray)
         return;
     const auto texts = m_locale.currentTranslations();
-    m_tray->setTexts(texts->tray().show(), texts->tray().quit());
+    m_tray->setTexts(texts->tray().show(), texts->tray().quit(),
+                     QLocale(localeTag(m_locale.currentLocale())).textDirection());
 }
 
 bool DesktopShell::trayAvailable() const { return m_tray && m_tray->isVisible() && m_env.trayAvailable(); }

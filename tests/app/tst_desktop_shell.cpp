@@ -164,16 +164,23 @@ private slots:
         QVERIFY(f.window.isVisible());
     }
 
-    // The entries keep their objects when the language changes: the tray keeps one item.
+    // The entries keep their objects when the language changes: the tray keeps one item. The menu
+    // reads from the right in a right-to-left language, as the window does.
     void trayTextsFollowTheLanguage()
     {
         ShellFixture f;
+        QMenu &menu = f.shell->tray()->menu();
         QCOMPARE(f.menuTexts(), (QStringList{u"open=Show Kestrine"_s, u"close=Quit"_s}));
-        const QList<QAction *> before = f.shell->tray()->menu().actions();
+        QCOMPARE(menu.layoutDirection(), Qt::LeftToRight);
+        const QList<QAction *> before = menu.actions();
         await(f.locale.setLocale(AppLocale::de));
         QCOMPARE(f.menuTexts(), (QStringList{u"open=Kestrine anzeigen"_s, u"close=Beenden"_s}));
-        QCOMPARE(f.shell->tray()->menu().actions(), before);
+        QCOMPARE(menu.actions(), before);
         QCOMPARE(f.shell->tray()->systemTrayIcon().toolTip(), QStringLiteral("Kestrine"));
+        await(f.locale.setLocale(AppLocale::ar));
+        QCOMPARE(menu.layoutDirection(), Qt::RightToLeft);
+        await(f.locale.setLocale(AppLocale::en));
+        QCOMPARE(menu.layoutDirection(), Qt::LeftToRight);
     }
 
     void trayActions()

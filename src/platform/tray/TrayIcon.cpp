@@ -27,8 +27,10 @@ QAction *TrayIcon::addEntry(TrayEntry entry)
     return action;
 }
 
-void TrayIcon::setTexts(const QString &showText, const QString &quitText)
+void TrayIcon::setTexts(const QString &showText, const QString &quitText, Qt::LayoutDirection direction)
 {
+    // The window mirrors itself for a right-to-left language; the menu is a widget of its own.
+    m_menu.setLayoutDirection(direction);
     for (QAction *action : m_menu.actions()) {
         const auto entry = enumFromName<TrayEntry>(action->objectName());
         if (entry)

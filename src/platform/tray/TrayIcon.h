@@ -17,9 +17,9 @@ class TrayIcon : public QObject {
 public:
     TrayIcon(const QIcon &icon, const QString &tooltip, QObject *parent = nullptr);
 
-    // Changes the entries' texts in place: re-creating the icon would register a second item with
-    // the tray.
-    void setTexts(const QString &showText, const QString &quitText);
+    // Changes the entries' texts, and the side the menu reads from, in place: re-creating the icon
+    // would register a second item with the tray.
+    void setTexts(const QString &showText, const QString &quitText, Qt::LayoutDirection direction = Qt::LeftToRight);
     void show() { m_icon.show(); }
     // Takes the icon out of the tray. Safe inside a menu entry's handler, unlike deleting it.
     void hide() { m_icon.hide(); }

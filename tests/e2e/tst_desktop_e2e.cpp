@@ -147,6 +147,16 @@ public:
         return value;
     }
 
+    // Whether a window manager would manage the window: popups (the tray's menu) and tooltips
+    // bypass it, and Qt gives them the program's class and name too.
+    bool isManaged(xcb_window_t window)
+    {
+        auto *attributes = xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+        const bool managed = attributes && !attributes->override_redirect;
+        free(attributes);
+        return managed;
+    }
+
     // The mapped or unmapped top-level window of the program, 0 when there is none.
     xcb_window_t mainWindow()
     {
@@ -166,7 +176,7 @@ public:
                 const QByteArray wmClass(static_cast<const char *>(xcb_get_property_value(cls)), xcb_get_property_value_length(cls));
                 const QByteArray title(static_cast<const char *>(xcb_get_property_value(name)), xcb_get_property_value_length(name));
                 // The main window, not the tray's menu or Qt's helper windows.
-                if (wmClass.startsWith(QByteArray("kestrine\0kestrine", 17)) && title == "Kestrine")
+                if (wmClass.startsWith(QByteArray("kestrine\0kestrine", 17)) && title == "Kestrine" && isManaged(children[i]))
                     found = children[i];
             }
             free(cls);

@@ -63,6 +63,15 @@ def network_settings():
         app.wait_for("Port", interactive=True)
         assert_every_control_named(app, "network dialog")
         app.screenshot("network-dialog-light", window_only=True)
+        # Update Firewall Rules: what happened shows over the open dialog and nothing is saved.
+        # Only where no ufw is installed: a real one would change this machine's firewall settings.
+        if not any(os.path.exists(path) for path in ("/usr/sbin/ufw", "/sbin/ufw")):
+            before = app.prefs()
+            app.press("Update Firewall Rules")
+            app.wait_for("No firewall tool (ufw) found, nothing changed.", role="label")
+            app.find("Port", interactive=True)
+            app.screenshot("network-dialog-firewall-light", window_only=True)
+            assert app.prefs() == before, app.prefs()
         app.key("Escape")
         app.wait_gone("Port", interactive=True)
 

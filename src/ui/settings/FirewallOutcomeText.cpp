@@ -30,7 +30,7 @@ std::optional<FirewallMessage> firewallOutcomeMessage(const Translations &texts,
     return std::nullopt;
 }
 
-QCoro::Task<> updateFirewallRules(UiContext &ui, std::function<bool()> isMounted, QString portText,
+QCoro::Task<> updateFirewallRules(const UiContext &ui, std::function<bool()> isMounted, QString portText,
                                   QString multicastText)
 {
     const FirewallOutcome outcome =

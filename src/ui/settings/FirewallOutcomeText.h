@@ -29,7 +29,7 @@ std::optional<FirewallMessage> firewallOutcomeMessage(const Translations &texts,
 // The network settings dialog's "Update Firewall Rules": opens the ports of the texts as typed
 // (nothing is saved, the dialog stays open), then shows how that ended as a snackbar while
 // `isMounted` still answers true. Never throws.
-QCoro::Task<> updateFirewallRules(UiContext &ui, std::function<bool()> isMounted, QString portText,
+QCoro::Task<> updateFirewallRules(const UiContext &ui, std::function<bool()> isMounted, QString portText,
                                   QString multicastText);
 
 } // namespace kestrine

@@ -1,5 +1,7 @@
 #include "ui/settings/NetworkSettingsDialog.h"
 
+#include "ui/settings/FirewallOutcomeText.h"
+
 #include "ui/common/DialogHost.h"
 #include "ui/common/QmlModules.h"
 #include "ui/common/SnackbarHost.h"
@@ -7,11 +9,18 @@
 
 #include "i18n/I18nProviders.h"
 
+#include "core/startup/Logging.h"
 #include "core/state/CoreProviders.h"
+#include "core/state/RunDetached.h"
 
+#include <QPointer>
 #include <QStringList>
 
 namespace kestrine {
+
+namespace {
+constexpr Logger log{"Settings"};
+} // namespace
 
 NetworkSettingsModel::NetworkSettingsModel(const UiContext &ui, QObject *parent)
     : QObject(parent), m_ui(ui), m_initial(networkSettingsFields(ui.container.read(settingsProvider).state()))
@@ -44,6 +53,14 @@ std::optional<std::int64_t> NetworkSettingsModel::save(const NetworkSettingsFiel
     if (!refused.isEmpty())
         m_ui.snackbars.showError(refused.join(QLatin1Char('\n')));
     return form.next.port;
+}
+
+void NetworkSettingsModel::updateFirewallRules(const QString &port, const QString &multicast)
+{
+    runDetached(log, QStringLiteral("Updating the firewall rules failed"),
+                [&ui = m_ui, dialog = QPointer<NetworkSettingsModel>(this), port, multicast] {
+                    return kestrine::updateFirewallRules(ui, [dialog] { return !dialog.isNull(); }, port, multicast);
+                });
 }
 
 QCoro::Task<std::optional<std::int64_t>> showNetworkSettingsDialog(const UiContext &ui)

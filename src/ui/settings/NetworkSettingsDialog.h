@@ -38,6 +38,10 @@ public:
                          bool fullNetScan);
     std::optional<std::int64_t> save(const NetworkSettingsFields &texts);
 
+    // "Update Firewall Rules": opens the ports as typed, saving nothing; how that ended shows
+    // over the dialog while it is still open.
+    Q_INVOKABLE void updateFirewallRules(const QString &port, const QString &multicast);
+
 private:
     const UiContext &m_ui;
     NetworkSettingsFields m_initial;

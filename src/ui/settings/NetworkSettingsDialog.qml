@@ -26,6 +26,13 @@ AppDialog {
 
     onOpened: portField.forceActiveFocus()
 
+    headerActions: [
+        AppButton {
+            text: texts.tr.settings.updateFirewallRules
+            onClicked: dialog.model.updateFirewallRules(portField.text, multicastField.text)
+        }
+    ]
+
     // The field's name above it, as the switches name the fields below them: once a port is
     // typed, its hint is gone.
     Label {

@@ -1,5 +1,6 @@
 #include "platform/firewall/UfwFirewall.h"
 
+#include "support/ScriptedCommandRunner.h"
 #include "support/StoreTestSupport.h"
 
 #include <QTest>
@@ -15,41 +16,11 @@ using namespace Qt::Literals::StringLiterals;
 using kestrine::testing::await;
 using Kind = FirewallOutcome::Kind;
 using End = CommandRunner::End;
+using test::ScriptedRunner;
 
 Q_DECLARE_METATYPE(FirewallOutcome)
 
 namespace {
-struct Run {
-    QString program;
-    QStringList arguments;
-};
-
-// Answers each run with the next scripted result (exit 0 once the script is used up); a held run
-// waits until the test releases it.
-class ScriptedRunner : public CommandRunner {
-public:
-    std::deque<Result> results;
-    std::vector<Run> runs;
-    bool hold = false;
-    // Started by the test to let a held run end.
-    QTimer release;
-
-    QCoro::Task<Result> run(QString program, QStringList arguments) override
-    {
-        runs.push_back({program, arguments});
-        if (hold) {
-            release.setSingleShot(true);
-            release.start(std::chrono::minutes(10));
-            co_await qCoro(release).waitForTimeout();
-        }
-        if (results.empty())
-            co_return Result{};
-        const Result next = results.front();
-        results.pop_front();
-        co_return next;
-    }
-};
-
 const FirewallTools installed{QStringLiteral("/usr/sbin/ufw"), QStringLiteral("/usr/bin/pkexec")};
 
 QStringList rule(const QString &protocol, const QString &port)

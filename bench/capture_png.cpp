@@ -50,7 +50,7 @@ QCoro::Task<int> run(int rounds)
                 timer.start();
                 X11CaptureDisplay display;
                 co_await captureScreenToFile(display, path, true, 0);
-                ours.append(timer.nsecsElapsed() / 1e6);
+                ours.append(static_cast<double>(timer.nsecsElapsed()) / 1e6);
                 ourSize = QFileInfo(path).size();
             } else {
                 const QString path = dir.filePath(QStringLiteral("import-%1.png").arg(round));
@@ -65,7 +65,7 @@ QCoro::Task<int> run(int rounds)
                     std::fprintf(stderr, "import failed: %s\n", import.readAllStandardError().constData());
                     co_return 1;
                 }
-                theirs.append(timer.nsecsElapsed() / 1e6);
+                theirs.append(static_cast<double>(timer.nsecsElapsed()) / 1e6);
                 theirSize = QFileInfo(path).size();
             }
         }
@@ -95,7 +95,7 @@ QCoro::Task<int> grabOnce(QString path)
         std::fprintf(stderr, "grab failed: %s\n", error.what());
         co_return 1;
     }
-    std::printf("%.1f\n", timer.nsecsElapsed() / 1e6);
+    std::printf("%.1f\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
     co_return 0;
 }
 

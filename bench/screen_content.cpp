@@ -48,7 +48,7 @@ QImage textPage(QSize size, int seed)
         "screenshot gallery device paired capture network window monitor cursor folder settings "
         "receive session upload progress certificate fingerprint multicast discovery address port")
                                          .split(QLatin1Char(' '));
-    QRandomGenerator random(seed);
+    QRandomGenerator random(static_cast<quint32>(seed));
     QImage page(size, QImage::Format_RGB32);
     page.fill(QColor(250, 250, 248));
     QPainter painter(&page);

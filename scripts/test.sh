@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRINE_SANITIZE=ON
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRINE_SANITIZE=ON -DKESTRINE_WERROR=ON
 cmake --build build-tests
 ctest --test-dir build-tests --output-on-failure --timeout 600 -j "$(nproc)"
 # The fuzz targets, built with clang in a folder of their own, each run briefly over its seeds.

@@ -80,16 +80,18 @@ void LocaleSettingsTest::startupChoice_data()
     QTest::addColumn<AppLocale>("expected");
     QTest::addColumn<bool>("followsDevice");
 
-    const QStringList german{"de-DE"};
+    const QStringList german{QStringLiteral("de-DE")};
     QTest::newRow("stored tag") << "zh-Hant" << german << AppLocale::zhHant << false;
     QTest::newRow("stored underscore tag") << "zh_Hant" << german << AppLocale::zhHant << false;
     QTest::newRow("stored unknown language") << "xx" << german << AppLocale::en << false;
     QTest::newRow("stored upper case") << "EN" << german << AppLocale::en << false;
     QTest::newRow("device locale") << "" << german << AppLocale::de << true;
-    QTest::newRow("device posix locale") << "" << QStringList{"de_DE.UTF-8"} << AppLocale::de << true;
-    QTest::newRow("device old code") << "" << QStringList{"in-ID"} << AppLocale::id << true;
-    QTest::newRow("device chinese with region") << "" << QStringList{"zh-Hant-TW"} << AppLocale::zhHans << true;
-    QTest::newRow("device hebrew") << "" << QStringList{"he-IL", "de"} << AppLocale::en << true;
+    QTest::newRow("device posix locale") << "" << QStringList{QStringLiteral("de_DE.UTF-8")} << AppLocale::de << true;
+    QTest::newRow("device old code") << "" << QStringList{QStringLiteral("in-ID")} << AppLocale::id << true;
+    QTest::newRow("device chinese with region")
+        << "" << QStringList{QStringLiteral("zh-Hant-TW")} << AppLocale::zhHans << true;
+    QTest::newRow("device hebrew") << "" << QStringList{QStringLiteral("he-IL"), QStringLiteral("de")} << AppLocale::en
+                                   << true;
     QTest::newRow("device without locales") << "" << QStringList{} << AppLocale::en << true;
 }
 
@@ -401,17 +403,22 @@ void LocaleSettingsTest::providerRepublishesOnSwitch()
     Fixture f;
     TranslationProvider provider(f.settings);
     QSignalSpy published(&provider, &TranslationProvider::translationsChanged);
-    QCOMPARE(provider.tr().value("gallery").toMap().value("trash").toString(), QStringLiteral("Trash"));
+    QCOMPARE(provider.tr().value(QStringLiteral("gallery")).toMap().value(QStringLiteral("trash")).toString(),
+             QStringLiteral("Trash"));
     await(f.settings.setLocale(AppLocale::de));
     QTRY_COMPARE(published.size(), 1);
-    QCOMPARE(provider.tr().value("gallery").toMap().value("trash").toString(), QStringLiteral("Papierkorb"));
+    QCOMPARE(provider.tr().value(QStringLiteral("gallery")).toMap().value(QStringLiteral("trash")).toString(),
+             QStringLiteral("Papierkorb"));
     QCOMPARE(provider.translations()->locale(), AppLocale::de);
     QCOMPARE(provider.currentLocaleTag(), QStringLiteral("de"));
-    const QVariantMap forms = provider.tr().value("messages").toMap().value("movedToTrash").toMap();
+    const QVariantMap forms =
+        provider.tr().value(QStringLiteral("messages")).toMap().value(QStringLiteral("movedToTrash")).toMap();
     QCOMPARE(provider.plural(forms, 1), QStringLiteral("In den Papierkorb verschoben"));
     QCOMPARE(provider.plural(forms, 21), QStringLiteral("(21) In den Papierkorb verschoben"));
-    const QString offline = provider.tr().value("errors").toMap().value("offline").toString();
-    QCOMPARE(provider.format(offline, {{"name", "{code}"}}), QStringLiteral("{code} ist offline"));
+    const QString offline =
+        provider.tr().value(QStringLiteral("errors")).toMap().value(QStringLiteral("offline")).toString();
+    QCOMPARE(provider.format(offline, {{QStringLiteral("name"), QStringLiteral("{code}")}}),
+             QStringLiteral("{code} ist offline"));
 }
 
 void LocaleSettingsTest::translationsOfNeedsAProvider()
@@ -450,9 +457,11 @@ void LocaleSettingsTest::languageNamesAppearAfterPreload()
     Fixture f;
     await(installStartupPluralRules(f.settings));
     TranslationProvider provider(f.settings);
-    const auto nameOf = [&](int index) { return provider.languages().at(index).toMap().value("name").toString(); };
+    const auto nameOf = [&](int index) {
+        return provider.languages().at(index).toMap().value(QStringLiteral("name")).toString();
+    };
     QCOMPARE(provider.languages().size(), 22);
-    QCOMPARE(provider.languages().at(21).toMap().value("tag").toString(), QStringLiteral("zh-Hant"));
+    QCOMPARE(provider.languages().at(21).toMap().value(QStringLiteral("tag")).toString(), QStringLiteral("zh-Hant"));
     QCOMPARE(nameOf(0), QStringLiteral("English"));
     QCOMPARE(nameOf(int(AppLocale::de)), QString()); // not loaded before the dialog preloads
 

@@ -112,7 +112,9 @@ void TextsTest::deviceTypesAreANewListOfSeven()
 {
     const Translations en = englishTree();
     QStringList types = en.deviceTypes();
-    QCOMPARE(types, QStringList({"Android", "iOS", "Mac", "Windows", "Linux", "Unknown", "This Device"}));
+    QCOMPARE(types, QStringList({QStringLiteral("Android"), QStringLiteral("iOS"), QStringLiteral("Mac"),
+                                 QStringLiteral("Windows"), QStringLiteral("Linux"), QStringLiteral("Unknown"),
+                                 QStringLiteral("This Device")}));
     QCOMPARE(types.at(static_cast<int>(DeviceType::thisDevice)), QStringLiteral("This Device"));
     types[0] = QStringLiteral("changed");
     QCOMPARE(en.deviceTypes().first(), QStringLiteral("Android"));

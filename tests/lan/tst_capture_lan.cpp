@@ -76,8 +76,9 @@ private slots:
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         showAt(m_backdrop, QGuiApplication::primaryScreen()->geometry());
-        m_a = std::make_unique<NodeProcess>(lanNodeName(1), QStringList{"alias=Alpha"});
-        m_b = std::make_unique<NodeProcess>(lanNodeName(2), QStringList{"alias=Beta", "capture=real"});
+        m_a = std::make_unique<NodeProcess>(lanNodeName(1), QStringList{QStringLiteral("alias=Alpha")});
+        m_b = std::make_unique<NodeProcess>(lanNodeName(2),
+                                            QStringList{QStringLiteral("alias=Beta"), QStringLiteral("capture=real")});
         QVERIFY(!m_a->fingerprint.isEmpty() && !m_b->fingerprint.isEmpty());
         m_b->command(QStringLiteral("approval approve"));
         const auto paired = m_a->command(QStringLiteral("pair %1 %2").arg(lanNodeAddress(2)).arg(m_b->port), 30000);
@@ -111,7 +112,7 @@ private slots:
                       item.value("fingerprint", std::string()) == m_b->fingerprint.toStdString();
         QVERIFY(stored);
         QVERIFY2(networkLog(*m_a).contains(QStringLiteral("[TCP] %1 saved and added to Gallery").arg(fileName)),
-                 qPrintable(networkLog(*m_a).join('\n')));
+                 qPrintable(networkLog(*m_a).join(QLatin1Char('\n'))));
         // Nothing but the picture is left in A's gallery folder (no part files).
         QCOMPARE(galleryFiles(*m_a), QStringList{fileName});
     }
@@ -186,7 +187,8 @@ private slots:
     {
         const QString pairedFingerprint = m_b->fingerprint;
         m_b.reset();
-        m_b = std::make_unique<NodeProcess>(lanNodeName(2), QStringList{"alias=Beta", "capture=real"});
+        m_b = std::make_unique<NodeProcess>(lanNodeName(2),
+                                            QStringList{QStringLiteral("alias=Beta"), QStringLiteral("capture=real")});
         QVERIFY(m_b->fingerprint != pairedFingerprint);
         const QStringList galleryOfA = galleryFiles(*m_a);
 
@@ -195,7 +197,7 @@ private slots:
         bool refused = false;
         for (const QString &line : networkLog(*m_a))
             refused |= line.startsWith(QStringLiteral("[TCP] Error /CAPTURE Beta: "));
-        QVERIFY2(refused, qPrintable(networkLog(*m_a).join('\n')));
+        QVERIFY2(refused, qPrintable(networkLog(*m_a).join(QLatin1Char('\n'))));
         // The pin failed before any byte of the request: the new copy saw no request at all.
         QVERIFY2(!m_b->logText().contains(QStringLiteral("capture"), Qt::CaseInsensitive), qPrintable(m_b->logText()));
         QCOMPARE(galleryFiles(*m_a), galleryOfA);

@@ -18,8 +18,8 @@ Nodes startNodes(const QStringList &settings)
 {
     Nodes nodes;
     for (int i = 1; i <= 3; ++i)
-        nodes.push_back(
-            std::make_unique<NodeProcess>(lanNodeName(i), QStringList{"alias=Node", "discovery=1"} + settings));
+        nodes.push_back(std::make_unique<NodeProcess>(
+            lanNodeName(i), QStringList{QStringLiteral("alias=Node"), QStringLiteral("discovery=1")} + settings));
     return nodes;
 }
 
@@ -27,7 +27,7 @@ Nodes startNodes(const QStringList &settings)
 QStringList listed(NodeProcess &node)
 {
     QStringList entries;
-    for (const auto &d : node.command("devices").value("devices", nlohmann::json::array()))
+    for (const auto &d : node.command(QStringLiteral("devices")).value("devices", nlohmann::json::array()))
         entries << QString::fromStdString(d["ip"].get<std::string>() + "=" + d["fingerprint"].get<std::string>());
     return entries;
 }
@@ -35,12 +35,15 @@ QStringList listed(NodeProcess &node)
 QStringList networkLog(NodeProcess &node)
 {
     QStringList lines;
-    for (const auto &line : node.command("log").value("lines", nlohmann::json::array()))
+    for (const auto &line : node.command(QStringLiteral("log")).value("lines", nlohmann::json::array()))
         lines << QString::fromStdString(line.get<std::string>());
     return lines;
 }
 
-QString entry(const Nodes &nodes, int i) { return lanNodeAddress(i + 1) + "=" + nodes[i]->fingerprint; }
+QString entry(const Nodes &nodes, std::size_t i)
+{
+    return lanNodeAddress(int(i) + 1) + QLatin1Char('=') + nodes[i]->fingerprint;
+}
 
 QStringList sorted(QStringList list)
 {
@@ -55,13 +58,13 @@ class TestDiscoveryLan : public QObject {
 private slots:
     void multicastFindsEveryCopyAndExitRemovesIt()
     {
-        Nodes nodes = startNodes({"fullNetScan=0"});
+        Nodes nodes = startNodes({QStringLiteral("fullNetScan=0")});
         QVERIFY(!nodes[0]->fingerprint.isEmpty() && !nodes[2]->fingerprint.isEmpty());
         // Each copy announced itself when its listener started; the later ones were heard by the
         // earlier ones, which greeted them back.
-        for (int i = 0; i < 3; ++i) {
+        for (std::size_t i = 0; i < 3; ++i) {
             QStringList others;
-            for (int j = 0; j < 3; ++j)
+            for (std::size_t j = 0; j < 3; ++j)
                 if (j != i)
                     others << entry(nodes, j);
             QTRY_COMPARE_WITH_TIMEOUT(sorted(listed(*nodes[i])), sorted(others), 3000);
@@ -69,7 +72,7 @@ private slots:
         QVERIFY(networkLog(*nodes[0]).contains(QStringLiteral("[UDP] Announcement from 10.77.0.12, port 49283")));
         QVERIFY(networkLog(*nodes[0]).contains(QStringLiteral("[TCP] Discovered Node, 10.77.0.12")));
 
-        nodes[2]->command("exit");
+        nodes[2]->command(QStringLiteral("exit"));
         QTRY_COMPARE_WITH_TIMEOUT(listed(*nodes[0]), QStringList{entry(nodes, 1)}, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(listed(*nodes[1]), QStringList{entry(nodes, 0)}, 3000);
         QVERIFY(networkLog(*nodes[1]).contains(QStringLiteral("[UDP] Exit announcement from 10.77.0.13")));
@@ -77,30 +80,33 @@ private slots:
 
     void datagramsThatMustChangeNothing()
     {
-        Nodes nodes = startNodes({"fullNetScan=0"});
+        Nodes nodes = startNodes({QStringLiteral("fullNetScan=0")});
         QTRY_COMPARE_WITH_TIMEOUT(listed(*nodes[1]).size(), 2, 3000);
         const QStringList before = listed(*nodes[1]);
-        const int logBefore = networkLog(*nodes[1]).size();
+        const qsizetype logBefore = networkLog(*nodes[1]).size();
         const QString fp1 = nodes[0]->fingerprint, fp2 = nodes[1]->fingerprint, fp3 = nodes[2]->fingerprint;
         // From node 1's address: node 2's own fingerprint, a foreign protocol, two fields, a bad
         // port, a bad fingerprint, and an exit naming another device than the one at that address.
-        for (const QString &payload : {"K10|" + fp2 + "|49283", "X10|" + fp1 + "|49283", "K10|" + fp1,
-                                       "K10|" + fp1 + "|http", "K10|" + fp1.toUpper() + "|49283",
-                                       "K10|" + fp3 + "|exit"})
-            QCOMPARE(nodes[0]->command("datagram " + payload).value("sent", -1), payload.toUtf8().size());
+        for (const QString &payload :
+             {QStringLiteral("K10|%1|49283").arg(fp2), QStringLiteral("X10|%1|49283").arg(fp1),
+              QStringLiteral("K10|%1").arg(fp1), QStringLiteral("K10|%1|http").arg(fp1),
+              QStringLiteral("K10|%1|49283").arg(fp1.toUpper()), QStringLiteral("K10|%1|exit").arg(fp3)})
+            QCOMPARE(nodes[0]->command(QStringLiteral("datagram ") + payload).value("sent", -1),
+                     payload.toUtf8().size());
         // The last datagram is the one line node 2 writes: the exit is heard but removes nothing.
         QTRY_COMPARE_WITH_TIMEOUT(networkLog(*nodes[1]).size(), logBefore + 1, 3000);
         QTest::qWait(500);
-        QCOMPARE(networkLog(*nodes[1]).mid(logBefore), QStringList{"[UDP] Exit announcement from 10.77.0.11"});
+        QCOMPARE(networkLog(*nodes[1]).mid(logBefore),
+                 QStringList{QStringLiteral("[UDP] Exit announcement from 10.77.0.11")});
         QCOMPARE(listed(*nodes[1]), before);
     }
 
     void rangeScanFindsExactlyTheLiveCopies()
     {
         // No multicast: only the scan can find anyone.
-        Nodes nodes = startNodes({"multicastScan=0", "shortClientTimeout=1000"});
+        Nodes nodes = startNodes({QStringLiteral("multicastScan=0"), QStringLiteral("shortClientTimeout=1000")});
         QVERIFY(listed(*nodes[0]).isEmpty());
-        const auto scan = nodes[0]->command("scan-range 10.77.0.1-10.77.0.120", 30000);
+        const auto scan = nodes[0]->command(QStringLiteral("scan-range 10.77.0.1-10.77.0.120"), 30000);
         QCOMPARE(scan.value("done", false), true);
         QCOMPARE(scan.value("probes", 0), 120);
         QCOMPARE(scan.value("peak", 0), 50);
@@ -117,8 +123,8 @@ private slots:
 
     void subnetScanFindsExactlyTheLiveCopies()
     {
-        Nodes nodes = startNodes({"multicastScan=0", "shortClientTimeout=1000"});
-        const auto scan = nodes[2]->command("scan", 60000);
+        Nodes nodes = startNodes({QStringLiteral("multicastScan=0"), QStringLiteral("shortClientTimeout=1000")});
+        const auto scan = nodes[2]->command(QStringLiteral("scan"), 60000);
         QCOMPARE(scan.value("probes", 0), 255);
         QCOMPARE(scan.value("peak", 0), 50);
         QCOMPARE(sorted(listed(*nodes[2])), (QStringList{entry(nodes, 0), entry(nodes, 1)}));

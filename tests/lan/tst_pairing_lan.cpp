@@ -18,8 +18,8 @@ struct Pair {
 
 Pair startPair()
 {
-    return Pair{std::make_unique<NodeProcess>(lanNodeName(1), QStringList{"alias=Alpha"}),
-                std::make_unique<NodeProcess>(lanNodeName(2), QStringList{"alias=Beta"})};
+    return Pair{std::make_unique<NodeProcess>(lanNodeName(1), QStringList{QStringLiteral("alias=Alpha")}),
+                std::make_unique<NodeProcess>(lanNodeName(2), QStringList{QStringLiteral("alias=Beta")})};
 }
 
 nlohmann::json favorites(NodeProcess &node)
@@ -72,7 +72,7 @@ private slots:
         const auto captured = nodes.a->command(QStringLiteral("capture ") + nodes.b->fingerprint, 20000);
         QVERIFY2(captured.value("found", false), qPrintable(nodes.a->logText()));
         QVERIFY2(networkLog(*nodes.a).contains(QStringLiteral("[TCP] Capture response from Beta: 200")),
-                 qPrintable(networkLog(*nodes.a).join('\n')));
+                 qPrintable(networkLog(*nodes.a).join(QLatin1Char('\n'))));
         QVERIFY(networkLog(*nodes.b).contains(QStringLiteral("[TCP] Allowed capture from Alpha, %1").arg(lanNodeAddress(1))));
     }
 

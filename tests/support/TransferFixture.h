@@ -69,7 +69,7 @@ struct CaptureCall {
 };
 
 struct TransferNode {
-    explicit TransferNode(const TestIdentity &identity) : identity(identity)
+    explicit TransferNode(const TestIdentity &own) : identity(own)
     {
         galleryPath = QDir(dir.path()).filePath(QStringLiteral("Gallery"));
         {

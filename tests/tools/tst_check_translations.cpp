@@ -36,7 +36,7 @@ bool isPlural(const ordered_json &value)
 
 // The layout the checker requires: groups one key per line, each text, list or plural object on
 // its key's line, as the checker's normal_form writes it.
-std::string normalForm(const ordered_json &tree, int depth = 0)
+std::string normalForm(const ordered_json &tree, std::size_t depth = 0)
 {
     const std::string pad(2 * (depth + 1), ' ');
     std::string out = "{\n";

@@ -21,7 +21,7 @@ std::shared_ptr<ProbeRunner> NearbyDevicesNotifier::startProbes(const QStringLis
 {
     const DiscoveryProbes probes = m_ref.read(discoveryProbesProvider);
     std::vector<ProbeRunner::Job> jobs;
-    jobs.reserve(addresses.size());
+    jobs.reserve(static_cast<std::size_t>(addresses.size()));
     for (const QString &address : addresses)
         jobs.push_back([probes, address, port] { return probes.probeDevice(address, port, true, std::nullopt); });
     return ProbeRunner::start(std::move(jobs));

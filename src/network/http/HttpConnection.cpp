@@ -199,7 +199,8 @@ void HttpConnection::feedParser()
 {
     beast::error_code ec;
     const Phase before = m_phase;
-    const std::size_t used = m_parser->put(boost::asio::buffer(m_inbuf.constData(), m_inbuf.size()), ec);
+    const std::size_t used =
+        m_parser->put(boost::asio::buffer(m_inbuf.constData(), static_cast<std::size_t>(m_inbuf.size())), ec);
     m_inbuf.remove(0, static_cast<qsizetype>(used));
     if (ec == http::error::need_more || (!ec && used == 0 && !m_parser->is_header_done())) {
         m_needMore = true;
@@ -290,7 +291,7 @@ bool HttpConnection::acceptBody(QByteArrayView piece)
             QMetaObject::invokeMethod(this, &HttpConnection::abort, Qt::QueuedConnection);
         return true;
     }
-    m_bodyBytes += piece.size();
+    m_bodyBytes += static_cast<std::uint64_t>(piece.size());
     m_windowBytes += piece.size();
     if (m_bodyBytes > m_bodyLimit)
         return false;

@@ -17,8 +17,10 @@ void SendSessionsNotifier::publish(SendSessions next)
 {
     // Oldest ended sessions go first; running ones are never dropped.
     std::size_t ended = 0;
-    for (const auto &[id, session] : next)
-        ended += isEndedSendStatus(session.status) ? 1 : 0;
+    for (const auto &[id, session] : next) {
+        if (isEndedSendStatus(session.status))
+            ++ended;
+    }
     while (ended > kMaxKeptSendSessions) {
         for (const auto &[id, session] : next) {
             if (isEndedSendStatus(session.status)) {

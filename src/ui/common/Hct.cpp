@@ -25,10 +25,10 @@ Mat3 inverse(const Mat3 &m)
                        - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
                        + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     Mat3 r{};
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) {
             // Cofactor of (j, i), which transposes as it goes.
-            const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+            const std::size_t r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
             r[i][j] = (m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0]) / det;
         }
     }
@@ -95,7 +95,7 @@ struct ViewingConditions {
         nc = f;
         const double d = std::clamp(f * (1.0 - (1.0 / 3.6) * std::exp((-adaptingLuminance - 42.0) / 92.0)), 0.0, 1.0);
         const Vec3 rgbW = mul(kXyzToCam16, kWhiteD65);
-        for (int i = 0; i < 3; ++i)
+        for (std::size_t i = 0; i < 3; ++i)
             rgbD[i] = d * (100.0 / rgbW[i]) + 1.0 - d;
         const double k = 1.0 / (5.0 * adaptingLuminance + 1.0);
         const double k4 = k * k * k * k;
@@ -106,7 +106,7 @@ struct ViewingConditions {
         nbb = 0.725 / std::pow(n, 0.2);
         ncb = nbb;
         Vec3 rgbAW;
-        for (int i = 0; i < 3; ++i) {
+        for (std::size_t i = 0; i < 3; ++i) {
             const double af = std::pow(fl * rgbD[i] * rgbW[i] / 100.0, 0.42);
             rgbAW[i] = 400.0 * af / (af + 27.13);
         }
@@ -128,7 +128,7 @@ Hct cam16FromXyz(const Vec3 &xyz)
     const ViewingConditions &vc = viewing();
     const Vec3 cone = mul(kXyzToCam16, xyz);
     Vec3 adapted;
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         const double scaled = vc.rgbD[i] * cone[i];
         const double af = std::pow(vc.fl * std::abs(scaled) / 100.0, 0.42);
         adapted[i] = std::copysign(400.0 * af / (af + 27.13), scaled);
@@ -166,7 +166,7 @@ Vec3 linearFromCam16(double j, double chroma, double hueDegrees)
     const Vec3 adapted{(460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0, (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0,
                        (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0};
     Vec3 cone;
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         const double base = std::max(0.0, 27.13 * std::abs(adapted[i]) / (400.0 - std::abs(adapted[i])));
         cone[i] = std::copysign(100.0 / vc.fl * std::pow(base, 1.0 / 0.42), adapted[i]) / vc.rgbD[i];
     }

@@ -62,11 +62,15 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
         QTest::newRow("free") << QStringList{} << "a.png" << "a.png";
-        QTest::newRow("a and a-2 taken") << QStringList{"a.png", "a-2.png"} << "a.png" << "a-3.png";
-        QTest::newRow("x-5 taken") << QStringList{"x-5.png"} << "x-5.png" << "x-2.png";
-        QTest::newRow("upper-case taken") << QStringList{"Shot.PNG"} << "Shot.PNG" << "Shot-2.png";
+        QTest::newRow("a and a-2 taken") << QStringList{QStringLiteral("a.png"), QStringLiteral("a-2.png")} << "a.png"
+                                         << "a-3.png";
+        QTest::newRow("x-5 taken") << QStringList{QStringLiteral("x-5.png")} << "x-5.png"
+                                   << "x-2.png";
+        QTest::newRow("upper-case taken") << QStringList{QStringLiteral("Shot.PNG")} << "Shot.PNG"
+                                          << "Shot-2.png";
         QTest::newRow("upper-case free") << QStringList{} << "Shot.PNG" << "Shot.PNG";
-        QTest::newRow("no -1") << QStringList{"n"} << "n" << "n-2";
+        QTest::newRow("no -1") << QStringList{QStringLiteral("n")} << "n"
+                               << "n-2";
     }
     void uniqueFilePath()
     {

@@ -378,8 +378,10 @@ private slots:
             QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         left.removeOne(QFileInfo(writer.temporaryPath()).fileName());
         left.sort();
-        QCOMPARE(left, (QStringList{".kestrine-fedcba9876543210.part", ".kestrine-folder.part", ".kestrine-link.part",
-                                    ".kestrine-notes.txt", "shot.part", "target.png"}));
+        QCOMPARE(left, (QStringList{QStringLiteral(".kestrine-fedcba9876543210.part"),
+                                    QStringLiteral(".kestrine-folder.part"), QStringLiteral(".kestrine-link.part"),
+                                    QStringLiteral(".kestrine-notes.txt"), QStringLiteral("shot.part"),
+                                    QStringLiteral("target.png")}));
         QCOMPARE(writer.finish(), dir.filePath(QStringLiteral("live.png")));
         QCOMPARE(removeLeftoverPartFiles(QString(), start), 0);
     }

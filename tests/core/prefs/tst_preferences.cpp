@@ -37,7 +37,7 @@ struct RecordingHooks {
     PersistenceHooks hooks()
     {
         PersistenceHooks hooks;
-        hooks.setLocaleRaw = [this](const QString &tag) { calls << "setLocaleRaw:" + tag; };
+        hooks.setLocaleRaw = [this](const QString &tag) { calls << QStringLiteral("setLocaleRaw:") + tag; };
         hooks.useDeviceLocale = [this] { calls << QStringLiteral("useDeviceLocale"); };
         hooks.ensureIdentity = [this](PersistenceService &p) {
                                     calls << QStringLiteral("ensureIdentity");
@@ -60,7 +60,7 @@ private slots:
         RecordingHooks hooks;
         auto persistence = initPersistence(dir.path(), hooks.hooks());
         QVERIFY(persistence->isFirstRun());
-        QCOMPARE(hooks.calls, QStringList({"useDeviceLocale", "ensureIdentity"}));
+        QCOMPARE(hooks.calls, QStringList({QStringLiteral("useDeviceLocale"), QStringLiteral("ensureIdentity")}));
 
         const auto &store = persistence->store();
         QCOMPARE(store.getInt(prefkeys::version), std::optional<std::int64_t>(1));
@@ -142,8 +142,8 @@ private slots:
         auto persistence = initPersistence(dir.path(), hooks.hooks());
         logging::setListener(previous);
         // The warning names the file, never what was in it.
-        QVERIFY(!logged.join('\n').contains(QStringLiteral("secret")));
-        QVERIFY(!logged.join('\n').contains(QStringLiteral("alias")));
+        QVERIFY(!logged.join(QLatin1Char('\n')).contains(QStringLiteral("secret")));
+        QVERIFY(!logged.join(QLatin1Char('\n')).contains(QStringLiteral("alias")));
         QVERIFY(persistence->isFirstRun());
         const auto backups = QDir(dir.path()).entryList({QStringLiteral("preferences.json.corrupt-*")}, QDir::Files);
         QCOMPARE(backups.size(), 1);
@@ -248,8 +248,8 @@ private slots:
         QTest::newRow("root") << "/" << false;
         QTest::newRow("root spelled oddly") << "/tmp/.." << false;
         QTest::newRow("home") << QDir::homePath() << false;
-        QTest::newRow("home with trailing slash") << QDir::homePath() + "/" << false;
-        QTest::newRow("gallery") << QDir::homePath() + "/.local/share/kestrine/Gallery" << true;
+        QTest::newRow("home with trailing slash") << QDir::homePath() + QLatin1Char('/') << false;
+        QTest::newRow("gallery") << QDir::homePath() + QStringLiteral("/.local/share/kestrine/Gallery") << true;
     }
 
     void removableGalleryFolders()

@@ -67,15 +67,18 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("expectedText"); // text form of the decoded record when ok
 
-        const QString base = QStringLiteral(R"("id":"a","fingerprint":"b","ip":"1.2.3.4","alias":"x")");
+        // A record with id, fingerprint, ip and alias, followed by `rest`.
+        const auto record = [](const char *rest) {
+            return QStringLiteral(R"({"id":"a","fingerprint":"b","ip":"1.2.3.4","alias":"x")") + QLatin1String(rest);
+        };
         QTest::newRow("unknown device type, optionals absent")
-            << "{" + base + R"(,"port":49283,"deviceType":"tablet","deviceModel":null})" << true
+            << record(R"(,"port":49283,"deviceType":"tablet","deviceModel":null})") << true
             << "FavoriteDevice(id: a, fingerprint: b, ip: 1.2.3.4, port: 49283, alias: x, deviceType: "
                "DeviceType.unknown, deviceModel: null, pairId: null, allowCapture: true, hideDevice: false, monitor: "
                "null, editedAlias: null)";
         QTest::newRow("optionals null read like absent")
-            << "{" + base +
-                   R"(,"port":49283,"deviceType":"linux","pairId":null,"allowCapture":null,"hideDevice":null,"monitor":null,"editedAlias":null})"
+            << record(
+                   R"(,"port":49283,"deviceType":"linux","pairId":null,"allowCapture":null,"hideDevice":null,"monitor":null,"editedAlias":null})")
             << true
             << "FavoriteDevice(id: a, fingerprint: b, ip: 1.2.3.4, port: 49283, alias: x, deviceType: "
                "DeviceType.linux, deviceModel: null, pairId: null, allowCapture: true, hideDevice: false, monitor: "
@@ -87,19 +90,17 @@ private slots:
             << "FavoriteDevice(id: a, fingerprint: b, ip: 1.2.3.4, port: 49283, alias: x, deviceType: "
                "DeviceType.mac, deviceModel: null, pairId: p, allowCapture: true, hideDevice: true, monitor: 1, "
                "editedAlias: Desk)";
-        QTest::newRow("missing deviceType") << "{" + base + R"(,"port":49283})" << false << QString();
-        QTest::newRow("missing port") << "{" + base + R"(,"deviceType":"linux"})" << false << QString();
-        QTest::newRow("port as text") << "{" + base + R"(,"port":"49283","deviceType":"linux"})" << false << QString();
-        QTest::newRow("fractional port") << "{" + base + R"(,"port":49283.5,"deviceType":"linux"})" << false
-                                         << QString();
+        QTest::newRow("missing deviceType") << record(R"(,"port":49283})") << false << QString();
+        QTest::newRow("missing port") << record(R"(,"deviceType":"linux"})") << false << QString();
+        QTest::newRow("port as text") << record(R"(,"port":"49283","deviceType":"linux"})") << false << QString();
+        QTest::newRow("fractional port") << record(R"(,"port":49283.5,"deviceType":"linux"})") << false << QString();
         QTest::newRow("port beyond 64 bits")
-            << "{" + base + R"(,"port":18446744073709551615,"deviceType":"linux"})" << false << QString();
+            << record(R"(,"port":18446744073709551615,"deviceType":"linux"})") << false << QString();
         QTest::newRow("wrong type for a truth value")
-            << "{" + base + R"(,"port":1,"deviceType":"linux","allowCapture":"yes"})" << false << QString();
+            << record(R"(,"port":1,"deviceType":"linux","allowCapture":"yes"})") << false << QString();
         QTest::newRow("array") << QStringLiteral("[]") << false << QString();
         QTest::newRow("not JSON") << QStringLiteral("{\"id\":") << false << QString();
-        QTest::newRow("trailing garbage") << "{" + base + R"(,"port":1,"deviceType":"linux"} x)" << false
-                                          << QString();
+        QTest::newRow("trailing garbage") << record(R"(,"port":1,"deviceType":"linux"} x)") << false << QString();
     }
 
     void favoriteDecode()

@@ -58,16 +58,18 @@ private slots:
         LogRecord record{LogLevel::Warning, QStringLiteral("m"), QStringLiteral("Server"), kBase,
                          QStringLiteral("err"), QStringLiteral("#0 frame")};
         QCOMPARE(formatLogRecord(record).split(QLatin1Char('\n')),
-                 QStringList({"2024-05-01 10:00:00.000 [WARNING] [Server] m", "err", "#0 frame"}));
+                 QStringList({QStringLiteral("2024-05-01 10:00:00.000 [WARNING] [Server] m"), QStringLiteral("err"),
+                              QStringLiteral("#0 frame")}));
     }
 
     void levelFromArgs_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("level");
-        QTest::newRow("-v") << QStringList{"-v"} << int(LogLevel::All);
-        QTest::newRow("--verbose anywhere") << QStringList{"x", "--verbose"} << int(LogLevel::All);
-        QTest::newRow("-V is not verbose") << QStringList{"-V"} << int(LogLevel::Info);
+        QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << int(LogLevel::All);
+        QTest::newRow("--verbose anywhere")
+            << QStringList{QStringLiteral("x"), QStringLiteral("--verbose")} << int(LogLevel::All);
+        QTest::newRow("-V is not verbose") << QStringList{QStringLiteral("-V")} << int(LogLevel::Info);
         QTest::newRow("none") << QStringList{} << int(LogLevel::Info);
     }
 
@@ -81,19 +83,20 @@ private slots:
     void rootLevelFilters()
     {
         QStringList seen;
-        auto previous = logging::setListener([&](const LogRecord &r) { seen << r.loggerName + ":" + r.message; });
+        auto previous =
+            logging::setListener([&](const LogRecord &r) { seen << r.loggerName + QLatin1Char(':') + r.message; });
         const auto previousLevel = logging::rootLevel();
 
         logging::setRootLevel(LogLevel::Info);
         loggers::nearbyDevices.fine(QStringLiteral("Requesting 1.2.3.4"));
         loggers::init.info(QStringLiteral("info"));
         loggers::server.warning(QStringLiteral("warn"));
-        QCOMPARE(seen, QStringList({"Init:info", "Server:warn"}));
+        QCOMPARE(seen, QStringList({QStringLiteral("Init:info"), QStringLiteral("Server:warn")}));
 
         seen.clear();
         logging::setRootLevel(LogLevel::All);
         loggers::nearbyDevices.fine(QStringLiteral("Requesting 1.2.3.4"));
-        QCOMPARE(seen, QStringList({"NearbyDevices:Requesting 1.2.3.4"}));
+        QCOMPARE(seen, QStringList({QStringLiteral("NearbyDevices:Requesting 1.2.3.4")}));
 
         logging::setRootLevel(previousLevel);
         logging::setListener(previous);

@@ -104,7 +104,7 @@ public:
         co_return;
     }
     bool isMounted() override { return mounted; }
-    void showErrorSnackbar(const QString &text) override { calls << "snackbar:" + text; }
+    void showErrorSnackbar(const QString &text) override { calls << QStringLiteral("snackbar:") + text; }
     QCoro::Task<> ensureCaptureAccess() override
     {
         calls << QStringLiteral("captureAccess");
@@ -153,11 +153,15 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("expected");
-        const QStringList head{"locale", "loadLocales", "singleInstance", "tray", "window"};
-        const QStringList tail{"imageCache", "platformInfo", "dynamicColors"};
-        QTest::newRow("shown") << QStringList{"-v"} << head + QStringList{"show"} + tail;
-        QTest::newRow("/startup stays hidden, tray still set up") << QStringList{"/startup"} << head + tail;
-        QTest::newRow("-startup stays hidden") << QStringList{"-startup"} << head + tail;
+        const QStringList head{QStringLiteral("locale"), QStringLiteral("loadLocales"),
+                               QStringLiteral("singleInstance"), QStringLiteral("tray"), QStringLiteral("window")};
+        const QStringList tail{QStringLiteral("imageCache"), QStringLiteral("platformInfo"),
+                               QStringLiteral("dynamicColors")};
+        QTest::newRow("shown") << QStringList{QStringLiteral("-v")}
+                               << head + QStringList{QStringLiteral("show")} + tail;
+        QTest::newRow("/startup stays hidden, tray still set up")
+            << QStringList{QStringLiteral("/startup")} << head + tail;
+        QTest::newRow("-startup stays hidden") << QStringList{QStringLiteral("-startup")} << head + tail;
     }
 
     void sequenceInOrder()
@@ -183,7 +187,8 @@ private slots:
         services.otherInstanceAnswers = true;
         auto container = QCoro::waitFor(runStartupSequence({}, services));
         QVERIFY(!container);
-        QCOMPARE(services.calls, QStringList({"locale", "loadLocales", "singleInstance"}));
+        QCOMPARE(services.calls, QStringList({QStringLiteral("locale"), QStringLiteral("loadLocales"),
+                                              QStringLiteral("singleInstance")}));
     }
 
     // Another live copy holds the store: it is only asked to show itself, and when it does not
@@ -213,7 +218,7 @@ private slots:
                 co_return false;
             }
         }());
-        QCOMPARE(services.calls, QStringList({"singleInstance"}));
+        QCOMPARE(services.calls, QStringList({QStringLiteral("singleInstance")}));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("preferences.json"))));
         QCOMPARE(ended, answers);
         QCOMPARE(refusal.has_value(), !answers);
@@ -318,10 +323,12 @@ private slots:
 
         QCoro::waitFor(onHomeFirstFrame(*container, steps));
         QCOMPARE(container->read(homeTabProvider).state(), HomeTab::capture);
-        QCOMPARE(steps->calls, QStringList({"theme", "watchNetwork", "startServer", "captureAccess", "scan:1",
-                                            "powerHandler", "initialised"}));
+        QCOMPARE(steps->calls,
+                 QStringList({QStringLiteral("theme"), QStringLiteral("watchNetwork"), QStringLiteral("startServer"),
+                              QStringLiteral("captureAccess"), QStringLiteral("scan:1"), QStringLiteral("powerHandler"),
+                              QStringLiteral("initialised")}));
         QTRY_COMPARE_WITH_TIMEOUT(steps->calls.size(), 9, 5000);
-        QCOMPARE(steps->calls.mid(7), QStringList({"autostart:1", "purge"}));
+        QCOMPARE(steps->calls.mid(7), QStringList({QStringLiteral("autostart:1"), QStringLiteral("purge")}));
         // The tasks wait the whole delay after the scan's end.
         QVERIFY2(steps->tasksStartedAt - steps->scanEndedAt >= 140,
                  qPrintable(QString::number(steps->tasksStartedAt - steps->scanEndedAt)));
@@ -334,7 +341,9 @@ private slots:
         auto steps = std::make_shared<RecordingSteps>();
         steps->serverFails = true;
         QCoro::waitFor(onHomeFirstFrame(*container, steps));
-        QCOMPARE(steps->calls.mid(2, 3), QStringList({"startServer", "snackbar:port in use", "captureAccess"}));
+        QCOMPARE(steps->calls.mid(2, 3),
+                 QStringList({QStringLiteral("startServer"), QStringLiteral("snackbar:port in use"),
+                              QStringLiteral("captureAccess")}));
     }
 
     void unmountedHomeSkipsUserFacingSteps()
@@ -345,7 +354,9 @@ private slots:
         steps->serverFails = true;
         steps->mounted = false;
         QCoro::waitFor(onHomeFirstFrame(*container, steps));
-        QCOMPARE(steps->calls, QStringList({"theme", "watchNetwork", "startServer", "scan:1", "powerHandler"}));
+        QCOMPARE(steps->calls,
+                 QStringList({QStringLiteral("theme"), QStringLiteral("watchNetwork"), QStringLiteral("startServer"),
+                              QStringLiteral("scan:1"), QStringLiteral("powerHandler")}));
     }
 
     void failedScanSchedulesNoTasksButInstallsPowerHandler()
@@ -355,7 +366,9 @@ private slots:
         auto steps = std::make_shared<RecordingSteps>();
         steps->scanFails = true;
         QCoro::waitFor(onHomeFirstFrame(*container, steps));
-        QCOMPARE(steps->calls.mid(steps->calls.size() - 3), QStringList({"scan:1", "powerHandler", "initialised"}));
+        QCOMPARE(
+            steps->calls.mid(steps->calls.size() - 3),
+            QStringList({QStringLiteral("scan:1"), QStringLiteral("powerHandler"), QStringLiteral("initialised")}));
         QTest::qWait(400);
         QVERIFY(!steps->calls.contains(QStringLiteral("purge")));
     }
@@ -373,10 +386,11 @@ private slots:
         auto steps = std::make_shared<RecordingSteps>();
         QCoro::waitFor(runFirstFrameStartup(*container, steps, Platform::android));
         // The refresh-rate failure is only logged.
-        QCOMPARE(steps->calls.mid(0, 3), QStringList({"theme", "refreshRate", "watchNetwork"}));
+        QCOMPARE(steps->calls.mid(0, 3),
+                 QStringList({QStringLiteral("theme"), QStringLiteral("refreshRate"), QStringLiteral("watchNetwork")}));
         QTRY_VERIFY_WITH_TIMEOUT(steps->calls.contains(QStringLiteral("purge")), 5000);
         // No autostart off the desktop.
-        QVERIFY(!steps->calls.join(',').contains(QStringLiteral("autostart")));
+        QVERIFY(!steps->calls.join(QLatin1Char(',')).contains(QStringLiteral("autostart")));
         // Files go, folders stay.
         QVERIFY(!QFile::exists(temp.filePath(QStringLiteral("old.tmp"))));
         QVERIFY(QFileInfo(temp.filePath(QStringLiteral("sub"))).isDir());

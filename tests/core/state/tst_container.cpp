@@ -141,14 +141,14 @@ private slots:
         container.setObserver([&](const QString &m) { messages << m; });
         ListNotifier list(container);
         QCoro::waitFor(list.dispatch(AppendAction(QStringLiteral("a"), true)));
-        QCOMPARE(list.state(), QStringList({"a"}));
-        QCOMPARE(messages, QStringList({"after-step failed"}));
+        QCOMPARE(list.state(), QStringList({QStringLiteral("a")}));
+        QCOMPARE(messages, QStringList({QStringLiteral("after-step failed")}));
 
         // Without an observer the failure is silent, and the state still changes.
         Container silent;
         ListNotifier other(silent);
         QCoro::waitFor(other.dispatch(AppendAction(QStringLiteral("b"), true)));
-        QCOMPARE(other.state(), QStringList({"b"}));
+        QCOMPARE(other.state(), QStringList({QStringLiteral("b")}));
     }
 
     void refusedStoreLeavesStateAndReachesDispatcher()
@@ -167,7 +167,7 @@ private slots:
             }
         }());
         QVERIFY(refused);
-        QCOMPARE(list.state(), QStringList({"a"}));
+        QCOMPARE(list.state(), QStringList({QStringLiteral("a")}));
         QCOMPARE(spy.count(), 0);
     }
 
@@ -183,7 +183,7 @@ private slots:
             Container container;
             container.read(second);
         }
-        QCOMPARE(log, QStringList({"second", "first"}));
+        QCOMPARE(log, QStringList({QStringLiteral("second"), QStringLiteral("first")}));
     }
 };
 

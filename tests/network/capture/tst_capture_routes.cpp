@@ -122,28 +122,30 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QFETCH(QByteArray, answer);
-        if (setup == "session")
+        if (setup == QLatin1String("session"))
             node().server().access().update([](ServerState s) {
                 s.session = ReceiveSessionState{};
                 return s;
             });
-        if (setup == "unpaired")
+        if (setup == QLatin1String("unpaired"))
             m_recordId = node().pair(m_peer, QStringLiteral("Asker"), 1, true, std::nullopt);
-        if (setup == "denied")
+        if (setup == QLatin1String("denied"))
             m_recordId = node().pair(m_peer, QStringLiteral("Asker"), 1, false);
         if (body == "OK")
             body = captureBody();
         else if (body == "BADID")
             body = captureBody({}, QStringLiteral("../x"));
         const auto response = fetch(m_port, "POST", "/qorvex/remote/capture", body,
-                                    certificate == "peer" ? m_peer.client() : m_stranger.client());
+                                    certificate == QLatin1String("peer") ? m_peer.client() : m_stranger.client());
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);
         QTest::qWait(100);
         QCOMPARE(node().captures.size(), status == 200 ? 1 : 0);
-        QVERIFY(m_log->messagesOf("Network").contains(QStringLiteral("[TCP] Received /CAPTURE from 127.0.0.1")));
-        QCOMPARE(m_log->messagesOf("Network").contains(QStringLiteral("[TCP] Allowed capture from Asker, 127.0.0.1")),
+        QVERIFY(m_log->messagesOf(QStringLiteral("Network"))
+                    .contains(QStringLiteral("[TCP] Received /CAPTURE from 127.0.0.1")));
+        QCOMPARE(m_log->messagesOf(QStringLiteral("Network"))
+                     .contains(QStringLiteral("[TCP] Allowed capture from Asker, 127.0.0.1")),
                  status == 200);
     }
 
@@ -236,7 +238,8 @@ private slots:
         QCOMPARE(askerRequests("/qorvex/remote/upload")[0].body, node().png);
         QVERIFY(askerRequests("/qorvex/remote/notify").isEmpty());
         QVERIFY(node().gallery().isEmpty());
-        QVERIFY(m_log->messagesOf("Server").contains(QStringLiteral("Could not add the capture to the gallery")));
+        QVERIFY(m_log->messagesOf(QStringLiteral("Server"))
+                    .contains(QStringLiteral("Could not add the capture to the gallery")));
     }
 
     void failedGrabNotifiesTheAsker()
@@ -249,7 +252,8 @@ private slots:
         QCOMPARE(notify.clientFingerprint, m_own.fingerprint);
         QVERIFY(askerRequests("/qorvex/remote/pre-upload").isEmpty());
         QVERIFY(node().galleryFiles().isEmpty()); // the reserved name is given back
-        QVERIFY(m_log->messagesOf("Network").contains(QStringLiteral("[TCP] Sending /NOTIFY:-1 to Asker, 127.0.0.1")));
+        QVERIFY(m_log->messagesOf(QStringLiteral("Network"))
+                    .contains(QStringLiteral("[TCP] Sending /NOTIFY:-1 to Asker, 127.0.0.1")));
     }
 
     void undeliverableNotifyIsLogged()
@@ -258,7 +262,8 @@ private slots:
         m_asker->respond = [](const SeenRequest &) { return httpAnswer(401, R"({"message":"Unpaired devices"})"); };
         QCOMPARE(capture(captureBody())->status, 200);
         QVERIFY(spinUntil([&] {
-            return m_log->messagesOf("Network").contains(QStringLiteral("[TCP] Error /NOTIFY Asker: [401] Unpaired devices"));
+            return m_log->messagesOf(QStringLiteral("Network"))
+                .contains(QStringLiteral("[TCP] Error /NOTIFY Asker: [401] Unpaired devices"));
         }));
     }
 
@@ -287,7 +292,8 @@ private slots:
         QCOMPARE(response->body, QByteArray(R"({"message":"OK"})"));
         QTest::qWait(50);
         QCOMPARE(node().ui->errors, shown);
-        QVERIFY(m_log->messagesOf("Network").contains(QStringLiteral("[TCP] Received /NOTIFY:%1 from 127.0.0.1").arg(code)));
+        QVERIFY(m_log->messagesOf(QStringLiteral("Network"))
+                    .contains(QStringLiteral("[TCP] Received /NOTIFY:%1 from 127.0.0.1").arg(code)));
     }
 
     void notifyChecks_data()
@@ -312,7 +318,7 @@ private slots:
         if (body == "PAIRED")
             body = QStringLiteral(R"({"pairId":"%1","code":-1,"text":"x"})").arg(m_recordId).toUtf8();
         const auto response = fetch(m_port, "POST", "/qorvex/remote/notify", body,
-                                    certificate == "peer" ? m_peer.client() : m_stranger.client());
+                                    certificate == QLatin1String("peer") ? m_peer.client() : m_stranger.client());
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);

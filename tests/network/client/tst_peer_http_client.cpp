@@ -54,10 +54,11 @@ PeerClientTimeouts fastTimeouts()
 // swallows every packet, so a connect neither succeeds nor is refused.
 const QString kSilentAddress = QStringLiteral("192.0.2.2");
 
-bool runIp(const QStringList &args)
+// `ip` with the words of `command`.
+bool runIp(const QString &command)
 {
     QProcess ip;
-    ip.start(QStringLiteral("ip"), args);
+    ip.start(QStringLiteral("ip"), command.split(QLatin1Char(' ')));
     return ip.waitForFinished(5000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
 }
 
@@ -83,12 +84,12 @@ private slots:
         QVERIFY2(insideTestNamespace(), "must run inside the loopback-only test namespace");
         // A veth pair inside the namespace; the silent address is a permanent neighbour on it that
         // nothing answers for.
-        QVERIFY(runIp({"link", "add", "ksilent0", "type", "veth", "peer", "name", "ksilent1"}));
-        QVERIFY(runIp({"addr", "add", "192.0.2.1/24", "dev", "ksilent0"}));
-        QVERIFY(runIp({"link", "set", "ksilent0", "up"}));
-        QVERIFY(runIp({"link", "set", "ksilent1", "up"}));
-        QVERIFY(runIp({"neigh", "add", kSilentAddress, "lladdr", "02:00:00:00:00:02", "dev", "ksilent0", "nud",
-                       "permanent"}));
+        QVERIFY(runIp(QStringLiteral("link add ksilent0 type veth peer name ksilent1")));
+        QVERIFY(runIp(QStringLiteral("addr add 192.0.2.1/24 dev ksilent0")));
+        QVERIFY(runIp(QStringLiteral("link set ksilent0 up")));
+        QVERIFY(runIp(QStringLiteral("link set ksilent1 up")));
+        QVERIFY(runIp(
+            QStringLiteral("neigh add %1 lladdr 02:00:00:00:00:02 dev ksilent0 nud permanent").arg(kSilentAddress)));
     }
 
     // A timer Qt refuses to start is a bound that silently never holds.
@@ -609,7 +610,8 @@ private slots:
         auto refused = awaitTask(client.get({url, serverIdentity().certificateHash, nullptr}));
         QVERIFY(refused && !refused->ok());
         texts << describeHttpError(*refused);
-        QCOMPARE(texts, QStringList({"No answer in time", "Certificate mismatch", "Connection refused"}));
+        QCOMPARE(texts, QStringList({QStringLiteral("No answer in time"), QStringLiteral("Certificate mismatch"),
+                                     QStringLiteral("Connection refused")}));
         for (const QString &text : texts) {
             QVERIFY(!text.contains(token));
             QVERIFY(!text.contains(QLatin1String("127.0.0.1")));

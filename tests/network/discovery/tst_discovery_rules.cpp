@@ -121,15 +121,20 @@ private slots:
         QTest::addColumn<QStringList>("addresses");
         QTest::addColumn<QString>("wifi"); // empty: none
         QTest::addColumn<QStringList>("ordered");
-        QTest::newRow(".1 last") << QStringList{"192.168.1.1", "192.168.1.23"} << ""
-                                 << QStringList{"192.168.1.23", "192.168.1.1"};
-        QTest::newRow("stable among equals") << QStringList{"10.0.0.9", "10.0.0.1", "10.0.0.3", "10.0.1.1"} << ""
-                                             << QStringList{"10.0.0.9", "10.0.0.3", "10.0.0.1", "10.0.1.1"};
-        QTest::newRow("wifi listed once, first") << QStringList{"10.0.0.5", "10.0.0.7"} << "10.0.0.7"
-                                                 << QStringList{"10.0.0.7", "10.0.0.5"};
-        QTest::newRow("wifi alone") << QStringList{} << "10.0.0.7" << QStringList{"10.0.0.7"};
-        QTest::newRow("wifi .1 not preferred") << QStringList{"10.0.0.1", "10.0.0.5"} << "192.168.0.1"
-                                               << QStringList{"10.0.0.5", "192.168.0.1", "10.0.0.1"};
+        QTest::newRow(".1 last") << QStringList{QStringLiteral("192.168.1.1"), QStringLiteral("192.168.1.23")} << ""
+                                 << QStringList{QStringLiteral("192.168.1.23"), QStringLiteral("192.168.1.1")};
+        QTest::newRow("stable among equals") << QStringList{QStringLiteral("10.0.0.9"), QStringLiteral("10.0.0.1"),
+                                                            QStringLiteral("10.0.0.3"), QStringLiteral("10.0.1.1")}
+                                             << ""
+                                             << QStringList{QStringLiteral("10.0.0.9"), QStringLiteral("10.0.0.3"),
+                                                            QStringLiteral("10.0.0.1"), QStringLiteral("10.0.1.1")};
+        QTest::newRow("wifi listed once, first")
+            << QStringList{QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.7")} << "10.0.0.7"
+            << QStringList{QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.5")};
+        QTest::newRow("wifi alone") << QStringList{} << "10.0.0.7" << QStringList{QStringLiteral("10.0.0.7")};
+        QTest::newRow("wifi .1 not preferred")
+            << QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.5")} << "192.168.0.1"
+            << QStringList{QStringLiteral("10.0.0.5"), QStringLiteral("192.168.0.1"), QStringLiteral("10.0.0.1")};
     }
     void orderLocalAddresses()
     {

@@ -57,7 +57,7 @@ private slots:
     void networkStateChangesOnlyWithTheOrderedList()
     {
         DiscoveryFixture f;
-        FakeAddresses ips{{"10.0.0.5", "10.0.0.1"}};
+        FakeAddresses ips{{QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.1")}};
         ips.install(f.container);
         LogCapture capture;
         auto &network = f.container.read(networkStateProvider);
@@ -66,10 +66,10 @@ private slots:
         // The first reading comes from the event loop, after whoever created the notifier connected.
         QCOMPARE(changes, 0);
         QTRY_COMPARE(changes, 1);
-        QCOMPARE(network.state(), (NetworkState{{"10.0.0.5", "10.0.0.1"}, true}));
+        QCOMPARE(network.state(), (NetworkState{{QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.1")}, true}));
         await(network.refresh());
         QCOMPARE(changes, 1);
-        ips.addresses = {"10.0.0.1", "10.0.0.5"};
+        ips.addresses = {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.5")};
         await(network.refresh());
         QCOMPARE(changes, 2);
         ips.addresses = {};
@@ -77,10 +77,11 @@ private slots:
         QCOMPARE(network.state(), (NetworkState{{}, true}));
         QStringList lines;
         for (const LogRecord &r : capture.records())
-            if (r.loggerName == "NetworkInfo")
+            if (r.loggerName == QStringLiteral("NetworkInfo"))
                 lines << r.message;
-        QCOMPARE(lines, (QStringList{"Network state: [10.0.0.5, 10.0.0.1]", "Network state: [10.0.0.1, 10.0.0.5]",
-                                     "Network state: []"}));
+        QCOMPARE(lines, (QStringList{QStringLiteral("Network state: [10.0.0.5, 10.0.0.1]"),
+                                     QStringLiteral("Network state: [10.0.0.1, 10.0.0.5]"),
+                                     QStringLiteral("Network state: []")}));
     }
 
     void networkStateIsReadOnTheTimer()
@@ -89,12 +90,12 @@ private slots:
         auto timings = std::make_shared<Timings>(f.container.read(timingsProvider));
         timings->networkRefreshInterval = std::chrono::milliseconds(30);
         f.container.overrideWith(timingsProvider, timings);
-        FakeAddresses ips{{"10.0.0.5"}};
+        FakeAddresses ips{{QStringLiteral("10.0.0.5")}};
         ips.install(f.container);
         auto &network = f.container.read(networkStateProvider);
         QTRY_VERIFY(ips.reads >= 4);
-        ips.addresses = {"10.0.0.6"};
-        QTRY_COMPARE(network.state().localIps, QStringList{"10.0.0.6"});
+        ips.addresses = {QStringLiteral("10.0.0.6")};
+        QTRY_COMPARE(network.state().localIps, QStringList{QStringLiteral("10.0.0.6")});
     }
 
     void scanWhileServerStoppedDoesNothing()
@@ -125,7 +126,7 @@ private slots:
         QFETCH(bool, skipSubnetScan);
         QFETCH(int, probes);
         DiscoveryFixture f;
-        FakeAddresses ips{{"10.9.0.5"}};
+        FakeAddresses ips{{QStringLiteral("10.9.0.5")}};
         ips.install(f.container);
         QTRY_VERIFY(f.container.read(networkStateProvider).state().initialized);
         auto &settings = f.container.read(settingsProvider);
@@ -135,13 +136,15 @@ private slots:
         settings.setScanIpRange(range.isEmpty() ? std::nullopt : std::optional(range));
         FavoriteDevice paired;
         paired.fingerprint = fingerprintOf(1);
-        paired.ip = "10.9.0.77";
+        paired.ip = QStringLiteral("10.9.0.77");
         paired.port = 49283;
-        paired.alias = "Paired";
+        paired.alias = QStringLiteral("Paired");
         await(f.container.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(paired)));
-        f.peers.devices["10.9.0.77"] = device("10.9.0.77", fingerprintOf(1), "Paired");
-        f.peers.devices["10.9.0.12"] = device("10.9.0.12", fingerprintOf(2), "Ranged");
-        f.container.read(serverProvider).startServer("Me", 0);
+        f.peers.devices[QStringLiteral("10.9.0.77")] =
+            device(QStringLiteral("10.9.0.77"), fingerprintOf(1), QStringLiteral("Paired"));
+        f.peers.devices[QStringLiteral("10.9.0.12")] =
+            device(QStringLiteral("10.9.0.12"), fingerprintOf(2), QStringLiteral("Ranged"));
+        f.container.read(serverProvider).startServer(QStringLiteral("Me"), 0);
 
         auto &nearby = f.container.read(nearbyDevicesProvider);
         bool sawScanning = false;
@@ -151,10 +154,11 @@ private slots:
         QVERIFY(!nearby.state().scanningNow);
         QCOMPARE(f.peers.calls.size(), probes);
         QCOMPARE(f.peers.calls[0].ip, QStringLiteral("10.9.0.77"));
-        QVERIFY(!f.peers.probedIps().mid(1).contains("10.9.0.77")); // paired addresses are skipped later
-        QVERIFY(!f.peers.probedIps().contains("10.9.0.5"));         // and so is this device
+        QVERIFY(
+            !f.peers.probedIps().mid(1).contains(QStringLiteral("10.9.0.77"))); // paired addresses are skipped later
+        QVERIFY(!f.peers.probedIps().contains(QStringLiteral("10.9.0.5")));     // and so is this device
         QCOMPARE(f.networkLog().first(), QStringLiteral("[UDP] Announcement of this device to 224.0.0.192"));
-        QCOMPARE(nearby.state().devices.contains("10.9.0.12"), probes > 1);
+        QCOMPARE(nearby.state().devices.contains(QStringLiteral("10.9.0.12")), probes > 1);
     }
 
     // The Refresh button during a scan starts a second one: the flag stays up until both ended.
@@ -192,12 +196,13 @@ private slots:
         QCOMPARE(await(multicast.startMulticastListener()), false);
         QVERIFY(multicast.isListening());
         QCOMPARE(await(multicast.startMulticastListener()), true);
-        QCOMPARE(f.networkLog(), (QStringList{"[UDP] Starting multicast listener on 49390",
-                                              "[UDP] Restarting multicast listener on 49390"}));
+        QCOMPARE(f.networkLog(), (QStringList{QStringLiteral("[UDP] Starting multicast listener on 49390"),
+                                              QStringLiteral("[UDP] Restarting multicast listener on 49390")}));
         f.container.read(networkLogProvider).clear();
 
         const QByteArray peer = fingerprintOf(0xbeef).toLatin1();
-        f.peers.devices["127.0.0.1"] = device("127.0.0.1", fingerprintOf(0xbeef), "Peer", DeviceType::linux, 5000);
+        f.peers.devices[QStringLiteral("127.0.0.1")] =
+            device(QStringLiteral("127.0.0.1"), fingerprintOf(0xbeef), QStringLiteral("Peer"), DeviceType::linux, 5000);
         // Ignored without a word: own fingerprint, not "K", too few fields, a port out of range.
         sendDatagram("K10|" + f.container.read(securityProvider).state().certificateHash.toLatin1() + "|5000", 49390);
         sendDatagram("X10|" + peer + "|5000", 49390);
@@ -205,12 +210,12 @@ private slots:
         sendDatagram("K10|" + peer + "|70000", 49390);
         sendDatagram("K10|\xff\xfe|5000", 49390);
         QTRY_COMPARE(f.networkLog().size(), 1);
-        QVERIFY(f.networkLog()[0].startsWith("[UDP] "));
+        QVERIFY(f.networkLog()[0].startsWith(QStringLiteral("[UDP] ")));
         QVERIFY(f.peers.calls.isEmpty());
         QVERIFY(nearby.state().devices.isEmpty());
 
         sendDatagram("K10|" + peer + "|5000", 49390);
-        QTRY_VERIFY(nearby.state().devices.contains("127.0.0.1"));
+        QTRY_VERIFY(nearby.state().devices.contains(QStringLiteral("127.0.0.1")));
         QCOMPARE(f.networkLog()[1], QStringLiteral("[UDP] Announcement from 127.0.0.1, port 5000"));
         QCOMPARE(f.peers.calls.size(), 1);
         QCOMPARE(f.peers.calls[0].port, std::int64_t(5000));
@@ -218,8 +223,8 @@ private slots:
 
         // Someone else's exit from that address changes nothing; the device's own removes it.
         sendDatagram("K10|" + fingerprintOf(0xbad).toLatin1() + "|exit", 49390);
-        QTRY_VERIFY(f.networkLog().contains("[UDP] Exit announcement from 127.0.0.1"));
-        QVERIFY(nearby.state().devices.contains("127.0.0.1"));
+        QTRY_VERIFY(f.networkLog().contains(QStringLiteral("[UDP] Exit announcement from 127.0.0.1")));
+        QVERIFY(nearby.state().devices.contains(QStringLiteral("127.0.0.1")));
         sendDatagram("K10|" + peer + "|exit", 49390);
         QTRY_VERIFY(nearby.state().devices.isEmpty());
 
@@ -239,18 +244,18 @@ private slots:
         QTRY_VERIFY(listener.hasPendingDatagrams());
         const QString own = f.container.read(securityProvider).state().certificateHash;
         QCOMPARE(listener.receiveDatagram().data(), QByteArray("K10|" + own.toLatin1() + "|exit"));
-        QCOMPARE(f.networkLog(), QStringList{"[UDP] Sending exit announcement to 224.0.0.192"});
+        QCOMPARE(f.networkLog(), QStringList{QStringLiteral("[UDP] Sending exit announcement to 224.0.0.192")});
     }
 
     void badGroupSendsNothing()
     {
         DiscoveryFixture f;
-        f.container.read(settingsProvider).setMulticastGroup("10.0.0.1");
+        f.container.read(settingsProvider).setMulticastGroup(QStringLiteral("10.0.0.1"));
         LogCapture capture;
         await(f.container.read(multicastProvider).sendAnnouncement(false));
         QVERIFY(f.networkLog().isEmpty());
-        QVERIFY(capture.text().contains("WARNING"));
-        QVERIFY(capture.text().contains("Failed to bind socket"));
+        QVERIFY(capture.text().contains(QStringLiteral("WARNING")));
+        QVERIFY(capture.text().contains(QStringLiteral("Failed to bind socket")));
         QVERIFY(!await(f.container.read(multicastProvider).startMulticastListener()));
         QVERIFY(!f.container.read(multicastProvider).isListening());
     }
@@ -258,7 +263,7 @@ private slots:
     void networkChangeRestartsListenerOrRechecks()
     {
         DiscoveryFixture f;
-        FakeAddresses ips{{"10.9.0.5"}};
+        FakeAddresses ips{{QStringLiteral("10.9.0.5")}};
         ips.install(f.container);
         f.container.read(settingsProvider).setMulticastPort(49392);
         auto &reactions = f.container.read(networkReactionsProvider);
@@ -266,7 +271,7 @@ private slots:
         // The first reading counts as a change and starts the listener.
         QTRY_VERIFY(multicast.isListening());
         auto &nearby = f.container.read(nearbyDevicesProvider);
-        nearby.registerDevice(device("10.9.0.8", fingerprintOf(8)));
+        nearby.registerDevice(device(QStringLiteral("10.9.0.8"), fingerprintOf(8)));
         f.container.read(settingsProvider).setMulticastScan(false);
         await(reactions.onNetworkStateChanged());
         QVERIFY(!multicast.isListening());
@@ -278,7 +283,7 @@ private slots:
     void resumeAndPause()
     {
         DiscoveryFixture f(true);
-        FakeAddresses ips{{"10.9.0.5"}};
+        FakeAddresses ips{{QStringLiteral("10.9.0.5")}};
         ips.install(f.container);
         f.container.read(settingsProvider).setMulticastPort(49393);
         auto &reactions = f.container.read(networkReactionsProvider);
@@ -289,9 +294,9 @@ private slots:
         QTRY_VERIFY(ips.reads > readsBefore);
         QVERIFY(f.peers.calls.isEmpty());
 
-        server.startServer("Me", 0);
+        server.startServer(QStringLiteral("Me"), 0);
         auto &nearby = f.container.read(nearbyDevicesProvider);
-        nearby.registerDevice(device("10.9.0.8", fingerprintOf(8)));
+        nearby.registerDevice(device(QStringLiteral("10.9.0.8"), fingerprintOf(8)));
         const auto before = server.state()->httpServer;
         await(reactions.onAppLifecycleChange(AppLifecycleState::resumed));
         QCOMPARE(server.state()->httpServer, before); // alive: not restarted
@@ -316,7 +321,7 @@ private slots:
 
         f.container.read(networkLogProvider).clear();
         await(reactions.onAppLifecycleChange(AppLifecycleState::paused));
-        QCOMPARE(f.networkLog(), QStringList{"[UDP] Sending exit announcement to 224.0.0.192"});
+        QCOMPARE(f.networkLog(), QStringList{QStringLiteral("[UDP] Sending exit announcement to 224.0.0.192")});
         await(reactions.onAppLifecycleChange(AppLifecycleState::inactive));
         QCOMPARE(f.networkLog().size(), 1);
     }
@@ -326,15 +331,15 @@ private slots:
         DiscoveryFixture f;
         auto &server = f.container.read(serverProvider);
         f.container.read(networkReactionsProvider);
-        server.startServer("Me", 0);
-        f.peers.devices["10.9.0.8"] = device("10.9.0.8", fingerprintOf(8));
-        emit server.routes().deviceAnnounced("10.9.0.8");
+        server.startServer(QStringLiteral("Me"), 0);
+        f.peers.devices[QStringLiteral("10.9.0.8")] = device(QStringLiteral("10.9.0.8"), fingerprintOf(8));
+        emit server.routes().deviceAnnounced(QStringLiteral("10.9.0.8"));
         auto &nearby = f.container.read(nearbyDevicesProvider);
-        QTRY_VERIFY(nearby.state().devices.contains("10.9.0.8"));
+        QTRY_VERIFY(nearby.state().devices.contains(QStringLiteral("10.9.0.8")));
         QCOMPARE(f.peers.calls.size(), 1);
         QVERIFY(!f.peers.calls[0].announce);
         QCOMPARE(f.peers.calls[0].port, server.state()->port);
-        emit server.routes().deviceAnnounced("10.9.0.8");
+        emit server.routes().deviceAnnounced(QStringLiteral("10.9.0.8"));
         QTest::qWait(50);
         QCOMPARE(f.peers.calls.size(), 1);
     }
@@ -342,7 +347,7 @@ private slots:
     void thisDevice()
     {
         DiscoveryFixture f;
-        FakeAddresses ips{{"10.9.0.5", "10.9.0.1"}};
+        FakeAddresses ips{{QStringLiteral("10.9.0.5"), QStringLiteral("10.9.0.1")}};
         ips.install(f.container);
         auto &self = f.container.read(thisDeviceProvider);
         QCOMPARE(self.state().ip, QStringLiteral("-"));
@@ -350,7 +355,7 @@ private slots:
         QCOMPARE(self.state().alias, QStringLiteral("-"));
         QCOMPARE(self.state().fingerprint, sharedIdentity().certificateHash);
         QTRY_COMPARE(self.state().ip, QStringLiteral("10.9.0.5"));
-        f.container.read(serverProvider).startServer("Me", 0);
+        f.container.read(serverProvider).startServer(QStringLiteral("Me"), 0);
         QCOMPARE(self.state().alias, QStringLiteral("Me"));
         QCOMPARE(self.state().port, f.container.read(serverProvider).state()->port);
         QCOMPARE(self.state().deviceType, DeviceType::linux);

@@ -51,27 +51,29 @@ private slots:
         QTest::addColumn<Device>("incoming");
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QStringList>("log");
-        const Device a = device("10.0.0.1", fingerprintOf(1), "A");
-        const Device b = device("10.0.0.2", fingerprintOf(2), "B");
+        const Device a = device(QStringLiteral("10.0.0.1"), fingerprintOf(1), QStringLiteral("A"));
+        const Device b = device(QStringLiteral("10.0.0.2"), fingerprintOf(2), QStringLiteral("B"));
         Device aRenamed = a;
-        aRenamed.alias = "A2";
+        aRenamed.alias = QStringLiteral("A2");
         Device aMoved = a;
-        aMoved.ip = "10.0.0.9";
+        aMoved.ip = QStringLiteral("10.0.0.9");
         Device bAtA = b;
-        bAtA.ip = "10.0.0.1";
-        QTest::newRow("new device at the end") << QList<Device>{a} << b << QStringList{"10.0.0.1", "10.0.0.2"}
-                                               << QStringList{"[TCP] Discovered B, 10.0.0.2"};
-        QTest::newRow("identical: nothing") << QList<Device>{a, b} << a << QStringList{"10.0.0.1", "10.0.0.2"}
-                                            << QStringList{};
+        bAtA.ip = QStringLiteral("10.0.0.1");
+        QTest::newRow("new device at the end")
+            << QList<Device>{a} << b << QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")}
+            << QStringList{QStringLiteral("[TCP] Discovered B, 10.0.0.2")};
+        QTest::newRow("identical: nothing")
+            << QList<Device>{a, b} << a << QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")}
+            << QStringList{};
         QTest::newRow("same address, new alias keeps its place")
-            << QList<Device>{a, b} << aRenamed << QStringList{"10.0.0.1", "10.0.0.2"}
-            << QStringList{"[TCP] Updated A2, 10.0.0.1"};
+            << QList<Device>{a, b} << aRenamed << QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")}
+            << QStringList{QStringLiteral("[TCP] Updated A2, 10.0.0.1")};
         QTest::newRow("new address leaves the old one")
-            << QList<Device>{a, b} << aMoved << QStringList{"10.0.0.2", "10.0.0.9"}
-            << QStringList{"[TCP] Updated A, 10.0.0.1 => 10.0.0.9"};
+            << QList<Device>{a, b} << aMoved << QStringList{QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.9")}
+            << QStringList{QStringLiteral("[TCP] Updated A, 10.0.0.1 => 10.0.0.9")};
         QTest::newRow("moving onto another device's address replaces it")
-            << QList<Device>{a, b} << bAtA << QStringList{"10.0.0.1"}
-            << QStringList{"[TCP] Updated B, 10.0.0.2 => 10.0.0.1"};
+            << QList<Device>{a, b} << bAtA << QStringList{QStringLiteral("10.0.0.1")}
+            << QStringList{QStringLiteral("[TCP] Updated B, 10.0.0.2 => 10.0.0.1")};
     }
     void registerDevice()
     {
@@ -97,13 +99,13 @@ private slots:
     {
         DiscoveryFixture f;
         auto &nearby = f.container.read(nearbyDevicesProvider);
-        nearby.registerDevice(device("10.0.0.1", fingerprintOf(1)));
-        nearby.registerDevice(device("10.0.0.2", fingerprintOf(2)));
+        nearby.registerDevice(device(QStringLiteral("10.0.0.1"), fingerprintOf(1)));
+        nearby.registerDevice(device(QStringLiteral("10.0.0.2"), fingerprintOf(2)));
         nearby.setScanning(true);
         f.container.read(networkLogProvider).clear();
-        nearby.removeDevice("10.0.0.1");
-        nearby.removeDevice("10.0.0.77");
-        QCOMPARE(keysOf(nearby.state()), QStringList{"10.0.0.2"});
+        nearby.removeDevice(QStringLiteral("10.0.0.1"));
+        nearby.removeDevice(QStringLiteral("10.0.0.77"));
+        QCOMPARE(keysOf(nearby.state()), QStringList{QStringLiteral("10.0.0.2")});
         nearby.clearDevices();
         QVERIFY(nearby.state().devices.isEmpty());
         QVERIFY(nearby.state().scanningNow);
@@ -123,7 +125,7 @@ private slots:
         QVERIFY(!log.state().last().timestamp.isUtc);
         int onNetwork = 0;
         for (const LogRecord &r : capture.records())
-            onNetwork += r.loggerName == "Network" && r.level == LogLevel::Info;
+            onNetwork += r.loggerName == QStringLiteral("Network") && r.level == LogLevel::Info;
         QCOMPARE(onNetwork, 301);
     }
 
@@ -132,14 +134,15 @@ private slots:
         DiscoveryFixture f;
         LogCapture capture;
         auto &nearby = f.container.read(nearbyDevicesProvider);
-        nearby.registerDevice(device("10.0.0.5", fingerprintOf(5), "Eve\r\n[TCP] Discovered Bob, 10.0.0.6"));
+        nearby.registerDevice(device(QStringLiteral("10.0.0.5"), fingerprintOf(5),
+                                     QStringLiteral("Eve\r\n[TCP] Discovered Bob, 10.0.0.6")));
         const QStringList log = f.networkLog();
         QCOMPARE(log.size(), 1);
-        QVERIFY(!log[0].contains('\n') && !log[0].contains('\r'));
-        QVERIFY(log[0].startsWith("[TCP] Discovered Eve"));
-        QVERIFY(log[0].endsWith(", 10.0.0.5"));
+        QVERIFY(!log[0].contains(QLatin1Char('\n')) && !log[0].contains(QLatin1Char('\r')));
+        QVERIFY(log[0].startsWith(QStringLiteral("[TCP] Discovered Eve")));
+        QVERIFY(log[0].endsWith(QStringLiteral(", 10.0.0.5")));
         // The printed log also keeps it on one line.
-        QCOMPARE(capture.text().count('\n'), 0);
+        QCOMPARE(capture.text().count(QLatin1Char('\n')), 0);
         // The same through the log's own entry point, for callers that forget.
         f.container.read(networkLogProvider).addLog(QStringLiteral("[TCP] a\nb\u2028c"));
         QCOMPARE(f.networkLog().last(), QStringLiteral("[TCP] a\uFFFDb\uFFFDc"));
@@ -149,18 +152,22 @@ private slots:
     {
         DiscoveryFixture f;
         auto &nearby = f.container.read(nearbyDevicesProvider);
-        nearby.registerDevice(device("10.0.0.3", fingerprintOf(3)));
-        f.peers.devices["10.0.0.1"] = device("10.0.0.1", fingerprintOf(1), "One");
-        f.peers.devices["10.0.0.2"] = device("10.0.0.2", fingerprintOf(2), "Two");
-        const FavoriteDevices records{favorite("10.0.0.1", fingerprintOf(1)), favorite("10.0.0.2", fingerprintOf(9)),
-                                      favorite("10.0.0.1", fingerprintOf(7)), favorite("10.0.0.3", fingerprintOf(3))};
+        nearby.registerDevice(device(QStringLiteral("10.0.0.3"), fingerprintOf(3)));
+        f.peers.devices[QStringLiteral("10.0.0.1")] =
+            device(QStringLiteral("10.0.0.1"), fingerprintOf(1), QStringLiteral("One"));
+        f.peers.devices[QStringLiteral("10.0.0.2")] =
+            device(QStringLiteral("10.0.0.2"), fingerprintOf(2), QStringLiteral("Two"));
+        const FavoriteDevices records{favorite(QStringLiteral("10.0.0.1"), fingerprintOf(1)),
+                                      favorite(QStringLiteral("10.0.0.2"), fingerprintOf(9)),
+                                      favorite(QStringLiteral("10.0.0.1"), fingerprintOf(7)),
+                                      favorite(QStringLiteral("10.0.0.3"), fingerprintOf(3))};
         await(nearby.scanFavorites(records));
-        QCOMPARE(f.peers.probedIps(), (QStringList{"10.0.0.1", "10.0.0.2"}));
+        QCOMPARE(f.peers.probedIps(), (QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")}));
         QCOMPARE(f.peers.calls[0].expectedFingerprint, std::optional(fingerprintOf(1)));
         QCOMPARE(f.peers.calls[1].expectedFingerprint, std::optional(fingerprintOf(9)));
         QVERIFY(f.peers.calls[0].announce);
         // 10.0.0.2 answered with another fingerprint than the paired record's: not registered.
-        QCOMPARE(keysOf(nearby.state()), (QStringList{"10.0.0.3", "10.0.0.1"}));
+        QCOMPARE(keysOf(nearby.state()), (QStringList{QStringLiteral("10.0.0.3"), QStringLiteral("10.0.0.1")}));
     }
 
     void scanAddressRange_data()
@@ -182,19 +189,19 @@ private slots:
         QFETCH(int, probes);
         DiscoveryFixture f;
         auto &nearby = f.container.read(nearbyDevicesProvider);
-        nearby.registerDevice(device("10.0.0.2", fingerprintOf(2)));
-        f.peers.devices["10.0.0.7"] = device("10.0.0.7", fingerprintOf(7));
+        nearby.registerDevice(device(QStringLiteral("10.0.0.2"), fingerprintOf(2)));
+        f.peers.devices[QStringLiteral("10.0.0.7")] = device(QStringLiteral("10.0.0.7"), fingerprintOf(7));
         LogCapture capture;
-        QCOMPARE(await(nearby.scanAddressRange({"10.0.0.1"}, 8080, range)), done);
+        QCOMPARE(await(nearby.scanAddressRange({QStringLiteral("10.0.0.1")}, 8080, range)), done);
         QCOMPARE(f.peers.calls.size(), probes);
         if (done) {
-            QVERIFY(!f.peers.probedIps().contains("10.0.0.1"));
-            QVERIFY(!f.peers.probedIps().contains("10.0.0.2"));
+            QVERIFY(!f.peers.probedIps().contains(QStringLiteral("10.0.0.1")));
+            QVERIFY(!f.peers.probedIps().contains(QStringLiteral("10.0.0.2")));
             QCOMPARE(f.peers.calls[0].port, std::int64_t(8080));
-            QVERIFY(nearby.state().devices.contains("10.0.0.7"));
+            QVERIFY(nearby.state().devices.contains(QStringLiteral("10.0.0.7")));
         }
-        if (!done && probes == 0 && range != "10.0.0.1-2")
-            QVERIFY(capture.text().contains("IP range not scanned"));
+        if (!done && probes == 0 && range != QStringLiteral("10.0.0.1-2"))
+            QVERIFY(capture.text().contains(QStringLiteral("IP range not scanned")));
     }
 
     void rangeScanKeepsFiftyInFlight()
@@ -204,7 +211,7 @@ private slots:
         for (int i = 1; i <= 4; ++i)
             f.peers.devices[QStringLiteral("10.1.0.%1").arg(i * 40)] = device(QStringLiteral("10.1.0.%1").arg(i * 40), fingerprintOf(i));
         auto &nearby = f.container.read(nearbyDevicesProvider);
-        QVERIFY(await(nearby.scanAddressRange({}, 49283, "10.1.0.0-10.1.1.255")));
+        QVERIFY(await(nearby.scanAddressRange({}, 49283, QStringLiteral("10.1.0.0-10.1.1.255"))));
         QCOMPARE(f.peers.calls.size(), 512);
         QCOMPARE(f.peers.peakInFlight, 50);
         QCOMPARE(nearby.state().devices.size(), std::size_t(4));
@@ -214,14 +221,14 @@ private slots:
     {
         DiscoveryFixture f;
         auto &nearby = f.container.read(nearbyDevicesProvider);
-        nearby.registerDevice(device("10.2.0.9", fingerprintOf(9)));
-        f.peers.devices["10.2.0.200"] = device("10.2.0.200", fingerprintOf(1));
-        await(nearby.runSubnetScan({"10.2.0.1"}, "10.2.0.5", 49283));
+        nearby.registerDevice(device(QStringLiteral("10.2.0.9"), fingerprintOf(9)));
+        f.peers.devices[QStringLiteral("10.2.0.200")] = device(QStringLiteral("10.2.0.200"), fingerprintOf(1));
+        await(nearby.runSubnetScan({QStringLiteral("10.2.0.1")}, QStringLiteral("10.2.0.5"), 49283));
         QCOMPARE(f.peers.calls.size(), 253);
-        QVERIFY(f.peers.probedIps().contains("10.2.0.0"));
-        QVERIFY(f.peers.probedIps().contains("10.2.0.255"));
-        QVERIFY(!f.peers.probedIps().contains("10.2.0.5"));
-        QVERIFY(nearby.state().devices.contains("10.2.0.200"));
+        QVERIFY(f.peers.probedIps().contains(QStringLiteral("10.2.0.0")));
+        QVERIFY(f.peers.probedIps().contains(QStringLiteral("10.2.0.255")));
+        QVERIFY(!f.peers.probedIps().contains(QStringLiteral("10.2.0.5")));
+        QVERIFY(nearby.state().devices.contains(QStringLiteral("10.2.0.200")));
         QVERIFY(nearby.state().runningIps.empty());
     }
 
@@ -232,9 +239,9 @@ private slots:
         QStringList skip;
         for (int i = 0; i <= 255; ++i)
             skip << QStringLiteral("10.3.0.%1").arg(i);
-        skip.removeAll("10.3.0.4");
-        await(nearby.runSubnetScan(skip, "10.3.0.4", 49283));
-        QCOMPARE(f.peers.probedIps(), QStringList{"10.3.0.4"});
+        skip.removeAll(QStringLiteral("10.3.0.4"));
+        await(nearby.runSubnetScan(skip, QStringLiteral("10.3.0.4"), 49283));
+        QCOMPARE(f.peers.probedIps(), QStringList{QStringLiteral("10.3.0.4")});
         QVERIFY(nearby.state().devices.isEmpty());
     }
 
@@ -242,9 +249,9 @@ private slots:
     {
         DiscoveryFixture f;
         auto &nearby = f.container.read(nearbyDevicesProvider);
-        auto first = nearby.runSubnetScan({}, "10.4.0.5", 49283);
-        QCOMPARE(nearby.state().runningIps, std::set<QString>{"10.4.0.5"});
-        await(nearby.runSubnetScan({}, "10.4.0.5", 49283)); // returns at once
+        auto first = nearby.runSubnetScan({}, QStringLiteral("10.4.0.5"), 49283);
+        QCOMPARE(nearby.state().runningIps, std::set<QString>{QStringLiteral("10.4.0.5")});
+        await(nearby.runSubnetScan({}, QStringLiteral("10.4.0.5"), 49283)); // returns at once
         QCOMPARE(f.peers.calls.size(), 50);
         await(std::move(first));
         QCOMPARE(f.peers.calls.size(), 255);
@@ -255,9 +262,9 @@ private slots:
     {
         DiscoveryFixture f;
         auto &nearby = f.container.read(nearbyDevicesProvider);
-        auto old = nearby.scanSubnet("10.5.0.5", 49283, {});
+        auto old = nearby.scanSubnet(QStringLiteral("10.5.0.5"), 49283, {});
         QVERIFY(!old->isClosed());
-        auto next = nearby.scanSubnet("10.5.0.5", 49283, {});
+        auto next = nearby.scanSubnet(QStringLiteral("10.5.0.5"), 49283, {});
         // The old runner's first worker to run out of jobs ends its results.
         QTRY_VERIFY_WITH_TIMEOUT(old->isClosed(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(next->isClosed(), 5000);
@@ -268,15 +275,17 @@ private slots:
         DiscoveryFixture f;
         auto &nearby = f.container.read(nearbyDevicesProvider);
         auto &favorites = f.container.read(favoritesProvider);
-        await(favorites.dispatch(AddFavoriteDeviceAction(favorite("10.0.0.2", fingerprintOf(2)))));
-        nearby.registerDevice(device("10.0.0.1", fingerprintOf(1), "Old"));
-        nearby.registerDevice(device("10.0.0.2", fingerprintOf(2)));
-        nearby.registerDevice(device("10.0.0.3", fingerprintOf(3)));
-        f.peers.devices["10.0.0.1"] = device("10.0.0.1", fingerprintOf(1), "New");
-        f.peers.devices["10.0.0.3"] = device("10.0.0.3", fingerprintOf(30)); // someone else now
+        await(favorites.dispatch(AddFavoriteDeviceAction(favorite(QStringLiteral("10.0.0.2"), fingerprintOf(2)))));
+        nearby.registerDevice(device(QStringLiteral("10.0.0.1"), fingerprintOf(1), QStringLiteral("Old")));
+        nearby.registerDevice(device(QStringLiteral("10.0.0.2"), fingerprintOf(2)));
+        nearby.registerDevice(device(QStringLiteral("10.0.0.3"), fingerprintOf(3)));
+        f.peers.devices[QStringLiteral("10.0.0.1")] =
+            device(QStringLiteral("10.0.0.1"), fingerprintOf(1), QStringLiteral("New"));
+        f.peers.devices[QStringLiteral("10.0.0.3")] =
+            device(QStringLiteral("10.0.0.3"), fingerprintOf(30)); // someone else now
         await(nearby.recheckNearbyDevices());
-        QCOMPARE(keysOf(nearby.state()), QStringList{"10.0.0.1"});
-        QCOMPARE(nearby.state().devices.value("10.0.0.1")->alias, QStringLiteral("New"));
+        QCOMPARE(keysOf(nearby.state()), QStringList{QStringLiteral("10.0.0.1")});
+        QCOMPARE(nearby.state().devices.value(QStringLiteral("10.0.0.1"))->alias, QStringLiteral("New"));
         for (const auto &call : f.peers.calls) {
             QVERIFY(call.announce);
             QVERIFY(call.expectedFingerprint);
@@ -287,14 +296,18 @@ private slots:
     void captureDevices()
     {
         NearbyDevicesState nearby;
-        for (const Device &d : {device("10.0.0.1", fingerprintOf(1), "U1"), device("10.0.0.2", fingerprintOf(2), "P2"),
-                                device("10.0.0.3", fingerprintOf(3), "Phone", DeviceType::android),
-                                device("10.0.0.4", fingerprintOf(4), "P4"), device("10.0.0.5", fingerprintOf(5), "Mac", DeviceType::mac),
-                                device("10.0.0.6", fingerprintOf(6), "P6")})
+        for (const Device &d :
+             {device(QStringLiteral("10.0.0.1"), fingerprintOf(1), QStringLiteral("U1")),
+              device(QStringLiteral("10.0.0.2"), fingerprintOf(2), QStringLiteral("P2")),
+              device(QStringLiteral("10.0.0.3"), fingerprintOf(3), QStringLiteral("Phone"), DeviceType::android),
+              device(QStringLiteral("10.0.0.4"), fingerprintOf(4), QStringLiteral("P4")),
+              device(QStringLiteral("10.0.0.5"), fingerprintOf(5), QStringLiteral("Mac"), DeviceType::mac),
+              device(QStringLiteral("10.0.0.6"), fingerprintOf(6), QStringLiteral("P6"))})
             nearby.devices.insertOrAssign(d.ip, d);
-        const FavoriteDevices favorites{favorite("10.0.0.6", fingerprintOf(6)), favorite("x", fingerprintOf(99)),
-                                        favorite("10.0.0.4", fingerprintOf(4), true),
-                                        favorite("10.0.0.2", fingerprintOf(2))};
+        const FavoriteDevices favorites{favorite(QStringLiteral("10.0.0.6"), fingerprintOf(6)),
+                                        favorite(QStringLiteral("x"), fingerprintOf(99)),
+                                        favorite(QStringLiteral("10.0.0.4"), fingerprintOf(4), true),
+                                        favorite(QStringLiteral("10.0.0.2"), fingerprintOf(2))};
         SettingsState settings;
         settings.hideDeviceTypes = deviceTypeBits({DeviceType::mac});
         const auto aliases = [](const QList<Device> &devices) {
@@ -304,13 +317,15 @@ private slots:
             return names;
         };
         CaptureDevicesView view = captureDevicesView(nearby, favorites, settings);
-        QCOMPARE(aliases(view.visibleDevices), (QStringList{"P6", "P2", "U1"}));
-        QCOMPARE(aliases(view.hiddenDevices), (QStringList{"P4", "Mac"}));
+        QCOMPARE(aliases(view.visibleDevices),
+                 (QStringList{QStringLiteral("P6"), QStringLiteral("P2"), QStringLiteral("U1")}));
+        QCOMPARE(aliases(view.hiddenDevices), (QStringList{QStringLiteral("P4"), QStringLiteral("Mac")}));
         QCOMPARE(view.hiddenDeviceTypes, QList<DeviceType>{DeviceType::mac});
         settings.hideUnpaired = true;
         view = captureDevicesView(nearby, favorites, settings);
-        QCOMPARE(aliases(view.visibleDevices), (QStringList{"P6", "P2"}));
-        QCOMPARE(aliases(view.hiddenDevices), (QStringList{"P4", "U1", "Mac"}));
+        QCOMPARE(aliases(view.visibleDevices), (QStringList{QStringLiteral("P6"), QStringLiteral("P2")}));
+        QCOMPARE(aliases(view.hiddenDevices),
+                 (QStringList{QStringLiteral("P4"), QStringLiteral("U1"), QStringLiteral("Mac")}));
     }
 
     void captureDevicesFollowTheList()
@@ -318,7 +333,7 @@ private slots:
         DiscoveryFixture f;
         auto &view = f.container.read(captureDevicesProvider);
         QVERIFY(view.state().visibleDevices.isEmpty());
-        f.container.read(nearbyDevicesProvider).registerDevice(device("10.0.0.1", fingerprintOf(1)));
+        f.container.read(nearbyDevicesProvider).registerDevice(device(QStringLiteral("10.0.0.1"), fingerprintOf(1)));
         QCOMPARE(view.state().visibleDevices.size(), 1);
         f.container.read(settingsProvider).setHideUnpaired(true);
         QCOMPARE(view.state().hiddenDevices.size(), 1);

@@ -59,9 +59,9 @@ private slots:
         QFETCH(QByteArray, query);
         server().startServer(QStringLiteral("  Desk one "), 0);
         std::optional<ClientCertificate> presented;
-        if (certificate == "peer")
+        if (certificate == QLatin1String("peer"))
             presented = m_peer.client();
-        else if (certificate == "own")
+        else if (certificate == QLatin1String("own"))
             presented = ClientCertificate{loadCertificate(m_identity), loadPrivateKey(m_identity)};
         const auto response = fetch(runningPort(), "GET", "/qorvex/remote/info" + query, {}, presented);
         QVERIFY(response);

@@ -118,13 +118,13 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, answer);
         if (sessionOpen)
-            QVERIFY(!open({fileJson(kFile1, "a.png", 3)}).first.isEmpty());
+            QVERIFY(!open({fileJson(kFile1, QStringLiteral("a.png"), 3)}).first.isEmpty());
         if (body == "PAIRED")
             body = offerBody(m_pairId, {});
         std::optional<ClientCertificate> presented;
-        if (certificate == "peer")
+        if (certificate == QLatin1String("peer"))
             presented = peer();
-        else if (certificate == "stranger")
+        else if (certificate == QLatin1String("stranger"))
             presented = m_stranger.client();
         const auto response = fetch(m_port, "POST", "/qorvex/remote/pre-upload", body, presented);
         QVERIFY(response);
@@ -136,8 +136,8 @@ private slots:
 
     void preUploadOpensSessionWithOneTokenPerImage()
     {
-        const auto [sessionId, tokens] =
-            open({fileJson(kFile1, "a/b/shot.png", 3), fileJson(kFile2, "notes.txt", 4)});
+        const auto [sessionId, tokens] = open(
+            {fileJson(kFile1, QStringLiteral("a/b/shot.png"), 3), fileJson(kFile2, QStringLiteral("notes.txt"), 4)});
         QVERIFY(isWellFormedId(sessionId));
         // The text file is refused by leaving it out of the answer.
         QCOMPARE(tokens.size(), std::size_t(1));
@@ -152,15 +152,17 @@ private slots:
         QCOMPARE(session->files.value(kFile1)->status, FileStatus::queue);
         QCOMPARE(session->files.value(kFile1)->desiredName, QStringLiteral("a/b/shot.png"));
         QCOMPARE(session->files.value(kFile2)->status, FileStatus::skipped);
-        QVERIFY(m_log->messagesOf("Network").contains(
-            QStringLiteral("[TCP] Confirming upload from Laptop, 127.0.0.1 of a/b/shot.png, notes.txt")));
+        QVERIFY(
+            m_log->messagesOf(QStringLiteral("Network"))
+                .contains(QStringLiteral("[TCP] Confirming upload from Laptop, 127.0.0.1 of a/b/shot.png, notes.txt")));
     }
 
     void offerWithoutImagesOpensNoSession()
     {
         const auto response = fetch(m_port, "POST", "/qorvex/remote/pre-upload",
-                                   offerBody(m_pairId, {fileJson(kFile1, "notes.txt", 4), fileJson(kFile2, "..", 1)}),
-                                   peer());
+                                    offerBody(m_pairId, {fileJson(kFile1, QStringLiteral("notes.txt"), 4),
+                                                         fileJson(kFile2, QStringLiteral(".."), 1)}),
+                                    peer());
         QVERIFY(response);
         QCOMPARE(response->status, 200);
         QVERIFY(jsonOf(*response)["files"].empty());
@@ -209,36 +211,37 @@ private slots:
         QFETCH(QByteArray, answer);
         QString sessionId = QStringLiteral("00000000000000000000000000000000");
         QString token = sessionId;
-        if (setup != "none") {
-            const auto [id, tokens] = open({fileJson(kFile1, "a.png", 3), fileJson(kFile2, "b.txt", 3)});
+        if (setup != QLatin1String("none")) {
+            const auto [id, tokens] =
+                open({fileJson(kFile1, QStringLiteral("a.png"), 3), fileJson(kFile2, QStringLiteral("b.txt"), 3)});
             QVERIFY(!id.isEmpty());
             sessionId = id;
             token = QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>());
         }
-        if (setup == "finished")
+        if (setup == QLatin1String("finished"))
             node().server().access().update([](ServerState s) {
                 s.session->status = SessionStatus::finished;
                 return s;
             });
         QByteArray target = "/qorvex/remote/upload";
-        if (query == "all")
+        if (query == QLatin1String("all"))
             target = uploadTarget(sessionId, kFile1, token);
-        else if (query == "noToken")
+        else if (query == QLatin1String("noToken"))
             target += "?sessionId=" + sessionId.toUtf8() + "&fileId=" + kFile1.toUtf8();
-        else if (query == "noSession")
+        else if (query == QLatin1String("noSession"))
             target += "?fileId=" + kFile1.toUtf8() + "&token=" + token.toUtf8();
-        else if (query == "otherSession")
+        else if (query == QLatin1String("otherSession"))
             target = uploadTarget(kFile2, kFile1, token);
-        else if (query == "wrongToken")
+        else if (query == QLatin1String("wrongToken"))
             target = uploadTarget(sessionId, kFile1, kFile2);
-        else if (query == "otherFile")
+        else if (query == QLatin1String("otherFile"))
             target = uploadTarget(sessionId, QStringLiteral("ffffffffffffffffffffffffffffffff"), token);
-        else if (query == "skippedFile")
+        else if (query == QLatin1String("skippedFile"))
             target = uploadTarget(sessionId, kFile2, token);
         std::optional<ClientCertificate> presented;
-        if (certificate == "peer")
+        if (certificate == QLatin1String("peer"))
             presented = peer();
-        else if (certificate == "stranger")
+        else if (certificate == QLatin1String("stranger"))
             presented = m_stranger.client();
         const auto response = fetch(m_port, "POST", target, "abc", presented, bind);
         QVERIFY(response);
@@ -264,7 +267,7 @@ private slots:
         QFETCH(qint64, offered);
         QFETCH(bool, kept);
         const DateTime before = DateTime::nowUtc();
-        const auto [sessionId, tokens] = open({fileJson(kFile1, "shot.png", 3, offered)});
+        const auto [sessionId, tokens] = open({fileJson(kFile1, QStringLiteral("shot.png"), 3, offered)});
         const QString token = QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>());
         QCOMPARE(fetch(m_port, "POST", uploadTarget(sessionId, kFile1, token), "abc", peer())->status, 200);
         const GalleryItems items = node().gallery();
@@ -283,7 +286,8 @@ private slots:
     void uploadSavesIntoGalleryAndEndsSession()
     {
         QSignalSpy states(&node().server(), &Notifier::changed);
-        const auto [sessionId, tokens] = open({fileJson(kFile1, "sub/dir/shot.png", node().png.size())});
+        const auto [sessionId, tokens] =
+            open({fileJson(kFile1, QStringLiteral("sub/dir/shot.png"), node().png.size())});
         const QString token = QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>());
         // The offer claims another device; the item names the authenticated sender.
         const auto response = fetch(m_port, "POST", uploadTarget(sessionId, kFile1, token), node().png, peer());
@@ -302,7 +306,7 @@ private slots:
         QCOMPARE(items[0].timestamp, DateTime::fromMillisecondsSinceEpoch(1700000000123, true));
         QVERIFY(spinUntil([&] { return !node().session(); }));
         QCOMPARE(node().container.read(progressProvider).state().count(sessionId), std::size_t(0));
-        const QStringList log = m_log->messagesOf("Network");
+        const QStringList log = m_log->messagesOf(QStringLiteral("Network"));
         const QString path = QDir(node().galleryPath).filePath(QStringLiteral("shot.png"));
         QVERIFY(log.contains(QStringLiteral("[TCP] Saving sub/dir/shot.png to %1").arg(path)));
         QVERIFY(log.contains(QStringLiteral("[TCP] sub/dir/shot.png saved and added to Gallery")));
@@ -316,7 +320,7 @@ private slots:
     void tokenServesOnce()
     {
         const auto [sessionId, tokens] =
-            open({fileJson(kFile1, "a.png", 3), fileJson(kFile2, "b.png", 3)});
+            open({fileJson(kFile1, QStringLiteral("a.png"), 3), fileJson(kFile2, QStringLiteral("b.png"), 3)});
         const QString token = QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>());
         QCOMPARE(fetch(m_port, "POST", uploadTarget(sessionId, kFile1, token), "abc", peer())->status, 200);
         const auto again = fetch(m_port, "POST", uploadTarget(sessionId, kFile1, token), "abc", peer());
@@ -337,7 +341,7 @@ private slots:
     {
         QFETCH(QByteArray, body);
         QFETCH(qint64, offered);
-        const auto [sessionId, tokens] = open({fileJson(kFile1, "big.png", offered)});
+        const auto [sessionId, tokens] = open({fileJson(kFile1, QStringLiteral("big.png"), offered)});
         const QString token = QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>());
         const auto response = fetch(m_port, "POST", uploadTarget(sessionId, kFile1, token), body, peer());
         QVERIFY(response);
@@ -358,7 +362,7 @@ private slots:
             if (node().session() && node().session()->endTime)
                 endStatus = node().session()->status;
         });
-        const auto [sessionId, tokens] = open({fileJson(kFile1, "cut.png", 1000000)});
+        const auto [sessionId, tokens] = open({fileJson(kFile1, QStringLiteral("cut.png"), 1000000)});
         const QString token = QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>());
         TestHttpClient client;
         QVERIFY(client.connectTo(m_port, peer()));
@@ -383,7 +387,8 @@ private slots:
 
     void twoUploadsOfOneNameGetTwoFiles()
     {
-        const auto [sessionId, tokens] = open({fileJson(kFile1, "same.png", 3), fileJson(kFile2, "same.png", 3)});
+        const auto [sessionId, tokens] =
+            open({fileJson(kFile1, QStringLiteral("same.png"), 3), fileJson(kFile2, QStringLiteral("same.png"), 3)});
         TestHttpClient first, second;
         QVERIFY(first.connectTo(m_port, peer()));
         QVERIFY(second.connectTo(m_port, peer()));
@@ -408,7 +413,8 @@ private slots:
 
     void zeroSizeReportsOnlyTheFinalFraction()
     {
-        const auto [sessionId, tokens] = open({fileJson(kFile1, "empty.png", 0), fileJson(kFile2, "b.png", 3)});
+        const auto [sessionId, tokens] =
+            open({fileJson(kFile1, QStringLiteral("empty.png"), 0), fileJson(kFile2, QStringLiteral("b.png"), 3)});
         QList<double> seen;
         ProgressNotifier &progress = node().container.read(progressProvider);
         connect(&progress, &Notifier::changed, this, [&] {
@@ -449,14 +455,14 @@ private slots:
             if (node().session())
                 seen = node().session()->status;
         });
-        const QString id = open({fileJson(kFile1, "a.png", 3)}).first;
+        const QString id = open({fileJson(kFile1, QStringLiteral("a.png"), 3)}).first;
         QByteArray target = "/qorvex/remote/cancel";
-        if (sessionId == "right")
+        if (sessionId == QLatin1String("right"))
             target += "?sessionId=" + id.toUtf8();
-        else if (sessionId == "other")
+        else if (sessionId == QLatin1String("other"))
             target += "?sessionId=" + kFile2.toUtf8();
-        const auto response =
-            fetch(m_port, "POST", target, {}, certificate == "peer" ? peer() : m_stranger.client(), bind);
+        const auto response = fetch(m_port, "POST", target, {},
+                                    certificate == QLatin1String("peer") ? peer() : m_stranger.client(), bind);
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);
@@ -464,7 +470,7 @@ private slots:
             QCOMPARE(seen, SessionStatus::canceledBySender);
             // Closed right after, so later offers are not blocked.
             QVERIFY(spinUntil([&] { return !node().session(); }));
-            QVERIFY(!open({fileJson(kFile1, "a.png", 3)}).first.isEmpty());
+            QVERIFY(!open({fileJson(kFile1, QStringLiteral("a.png"), 3)}).first.isEmpty());
         } else {
             QCOMPARE(node().session()->status, SessionStatus::sending);
         }
@@ -472,7 +478,7 @@ private slots:
 
     void uploadAfterCancelIsInvalidStateAndLeavesNextSessionAlone()
     {
-        const auto [sessionId, tokens] = open({fileJson(kFile1, "slow.png", 6)});
+        const auto [sessionId, tokens] = open({fileJson(kFile1, QStringLiteral("slow.png"), 6)});
         TestHttpClient client;
         QVERIFY(client.connectTo(m_port, peer()));
         client.write("POST " + uploadTarget(sessionId, kFile1, QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>())) +
@@ -481,7 +487,7 @@ private slots:
         QCOMPARE(fetch(m_port, "POST", "/qorvex/remote/cancel?sessionId=" + sessionId.toUtf8(), {}, peer())->status,
                  200);
         QVERIFY(spinUntil([&] { return !node().session(); }));
-        const auto [nextId, nextTokens] = open({fileJson(kFile2, "next.png", 3)});
+        const auto [nextId, nextTokens] = open({fileJson(kFile2, QStringLiteral("next.png"), 3)});
         QVERIFY(!nextId.isEmpty());
         client.write("def");
         const auto response = client.readResponse();
@@ -534,11 +540,12 @@ private slots:
         makeSession(QStringLiteral("local-without-remote"), std::nullopt);
         const auto token = makeSession(QStringLiteral("local"), kFile1);
         QByteArray target = "/qorvex/remote/cancel";
-        if (query == "right")
+        if (query == QLatin1String("right"))
             target += "?sessionId=" + kFile1.toUtf8();
-        else if (query == "other")
+        else if (query == QLatin1String("other"))
             target += "?sessionId=" + kFile2.toUtf8();
-        const auto response = fetch(m_port, "POST", target, {}, certificate == "peer" ? peer() : m_stranger.client());
+        const auto response =
+            fetch(m_port, "POST", target, {}, certificate == QLatin1String("peer") ? peer() : m_stranger.client());
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);
@@ -553,7 +560,7 @@ private slots:
         node().server().stopServer();
         node().timings->receiveSessionIdleTimeout = std::chrono::milliseconds(400);
         m_port = node().start();
-        const auto [sessionId, tokens] = open({fileJson(kFile1, "stall.png", 10)});
+        const auto [sessionId, tokens] = open({fileJson(kFile1, QStringLiteral("stall.png"), 10)});
         TestHttpClient client;
         QVERIFY(client.connectTo(m_port, peer()));
         client.write("POST " + uploadTarget(sessionId, kFile1, QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>())) +
@@ -563,7 +570,7 @@ private slots:
         QVERIFY(spinUntil([&] { return !node().session(); }, 5000));
         QVERIFY(spinUntil([&] { return node().galleryFiles().isEmpty(); }));
         QVERIFY(node().gallery().isEmpty());
-        QVERIFY(!open({fileJson(kFile1, "next.png", 3)}).first.isEmpty());
+        QVERIFY(!open({fileJson(kFile1, QStringLiteral("next.png"), 3)}).first.isEmpty());
     }
 
     void sessionEndShowsWhatArrived_data()
@@ -589,7 +596,7 @@ private slots:
                 s.pairResponseHandler = std::make_shared<AnswerChannel>();
                 return s;
             });
-        const auto [sessionId, tokens] = open({fileJson(kFile1, "x.png", 3)});
+        const auto [sessionId, tokens] = open({fileJson(kFile1, QStringLiteral("x.png"), 3)});
         const QString token = QString::fromStdString(tokens[kFile1.toStdString()].get<std::string>());
         QCOMPARE(fetch(m_port, "POST", uploadTarget(sessionId, kFile1, token), "abc", peer())->status, 200);
         QVERIFY(spinUntil([&] { return !node().session(); }));

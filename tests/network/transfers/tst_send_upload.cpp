@@ -129,7 +129,8 @@ private slots:
         QVERIFY(file["size"] == 1000);
         QVERIFY(file["fileType"] == "image/png");
         QVERIFY(file["timestamp"] == 1700000000000);
-        QVERIFY(m_log->messagesOf("Network").contains(QStringLiteral("[TCP] Sending /PRE-UPLOAD to Asker, 127.0.0.1")));
+        QVERIFY(m_log->messagesOf(QStringLiteral("Network"))
+                    .contains(QStringLiteral("[TCP] Sending /PRE-UPLOAD to Asker, 127.0.0.1")));
     }
 
     void refusedOffersAreKept_data()
@@ -155,7 +156,7 @@ private slots:
         QVERIFY(session);
         QCOMPARE(session->status, expected);
         QCOMPARE(session->errorMessage.has_value(), expected == SessionStatus::finishedWithErrors);
-        QVERIFY(m_log->messagesOf("Network").contains(logLine));
+        QVERIFY(m_log->messagesOf(QStringLiteral("Network")).contains(logLine));
     }
 
     void noConnectionIsFinishedWithErrors()
@@ -166,7 +167,7 @@ private slots:
         QVERIFY(session);
         QCOMPARE(session->status, SessionStatus::finishedWithErrors);
         QVERIFY(session->errorMessage && !session->errorMessage->isEmpty());
-        QVERIFY(m_log->messagesOf("Network").contains(*session->errorMessage));
+        QVERIFY(m_log->messagesOf(QStringLiteral("Network")).contains(*session->errorMessage));
     }
 
     void onlyAcceptedFilesAreSent()
@@ -187,7 +188,7 @@ private slots:
                  QString::fromStdString(std::next(offer["files"].begin()).key()));
         QVERIFY(sessions().state().isEmpty());
         QVERIFY(progress().empty());
-        const QStringList log = m_log->messagesOf("Network");
+        const QStringList log = m_log->messagesOf(QStringLiteral("Network"));
         QVERIFY(log.contains(QStringLiteral("[TCP] Uploading shot2.png to Asker, 127.0.0.1")));
         QVERIFY(!log.contains(QStringLiteral("[TCP] Uploading shot1.png to Asker, 127.0.0.1")));
         QVERIFY(log.contains(QStringLiteral("[TCP] Uploading finished successfully")));
@@ -208,7 +209,7 @@ private slots:
         QVERIFY(session->endTime);
         for (const auto &[id, file] : session->files)
             QCOMPARE(file.errorMessage, QStringLiteral("[500] Could not save file"));
-        const QStringList log = m_log->messagesOf("Network");
+        const QStringList log = m_log->messagesOf(QStringLiteral("Network"));
         QVERIFY(log.contains(QStringLiteral("[TCP] Error while uploading shot1.png: [500] Could not save file")));
         QVERIFY(log.contains(QStringLiteral("[TCP] Uploading finished with errors")));
         for (const QString &line : log)
@@ -238,7 +239,7 @@ private slots:
         for (const auto &[fileId, file] : session->files)
             statuses << file.status;
         QCOMPARE(statuses, (QList<FileStatus>{FileStatus::finished, FileStatus::failed, FileStatus::queue}));
-        QVERIFY(m_log->messagesOf("Network").contains(QStringLiteral("[TCP] Uploading was canceled")));
+        QVERIFY(m_log->messagesOf(QStringLiteral("Network")).contains(QStringLiteral("[TCP] Uploading was canceled")));
     }
 
     void runningSessionIsNeverReplaced()

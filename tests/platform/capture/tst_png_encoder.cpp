@@ -16,7 +16,7 @@ namespace {
 // Noise with smooth areas: both the filter and the deflate strips see varied input.
 QImage picture(QSize size, QImage::Format format)
 {
-    QRandomGenerator random(size.width() * 7919 + size.height());
+    QRandomGenerator random(static_cast<quint32>(size.width() * 7919 + size.height()));
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
@@ -88,7 +88,7 @@ private slots:
         for (const Chunk &chunk : chunks)
             QVERIFY2(chunk.crcOk, chunk.type.constData());
         // zlib checks the joined stream's Adler-32 and its end; one filter byte and RGB per row.
-        const uLong expected = uLong(size.height()) * (1 + 3 * size.width());
+        const uLong expected = uLong(size.height()) * uLong(1 + 3 * size.width());
         QByteArray raw(qsizetype(expected) + 1, '\0');
         uLongf rawLength = uLongf(raw.size());
         QCOMPARE(uncompress(reinterpret_cast<Bytef *>(raw.data()), &rawLength,

@@ -69,7 +69,7 @@ StartOptions parseArguments(int argc, char *argv[])
     options.gallery = QDir(options.home).filePath(QStringLiteral("gallery"));
     for (int i = 2; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        const QString key = arg.section('=', 0, 0), value = arg.section('=', 1);
+        const QString key = arg.section(QLatin1Char('='), 0, 0), value = arg.section(QLatin1Char('='), 1);
         if (key == QLatin1String("discovery"))
             options.discovery = value == QLatin1String("1");
         else if (key == QLatin1String("capture"))
@@ -146,7 +146,8 @@ int main(int argc, char *argv[])
                                makeScreenCaptureCall(std::make_shared<LinuxCaptureChannel>(), noMacChannel));
     }
     for (const QString &setting : options.settings) {
-        if (!applySetting(container, *timings, setting.section('=', 0, 0), setting.section('=', 1))) {
+        if (!applySetting(container, *timings, setting.section(QLatin1Char('='), 0, 0),
+                          setting.section(QLatin1Char('='), 1))) {
             std::cerr << "unknown setting " << setting.toStdString() << std::endl;
             return 2;
         }
@@ -179,15 +180,16 @@ int main(int argc, char *argv[])
     readyPoll.start(10);
 
     const auto run = [&](const QString &line) {
-        const QString cmd = line.section(' ', 0, 0);
-        const QString arg = line.section(' ', 1);
+        const QString cmd = line.section(QLatin1Char(' '), 0, 0);
+        const QString arg = line.section(QLatin1Char(' '), 1);
         if (cmd == QLatin1String("log")) {
             auto lines = nlohmann::ordered_json::array();
             for (const LogEntry &entry : container.read(networkLogProvider).state())
                 lines.push_back(entry.log.toStdString());
             reply({{"cmd", "log"}, {"lines", lines}});
         } else if (cmd == QLatin1String("set")) {
-            if (applySetting(container, *timings, arg.section('=', 0, 0), arg.section('=', 1)))
+            if (applySetting(container, *timings, arg.section(QLatin1Char('='), 0, 0),
+                             arg.section(QLatin1Char('='), 1)))
                 reply({{"cmd", "set"}, {"setting", arg.toStdString()}});
             else
                 reply({{"cmd", "set"}, {"error", "unknown setting"}});

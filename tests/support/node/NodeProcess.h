@@ -52,7 +52,7 @@ public:
     nlohmann::json command(const QString &line, int timeoutMs = 10000)
     {
         m_process.write(line.toUtf8() + '\n');
-        return waitFor(line.section(' ', 0, 0).toStdString(), timeoutMs);
+        return waitFor(line.section(QLatin1Char(' '), 0, 0).toStdString(), timeoutMs);
     }
 
     // The node's home folder (preferences, gallery/, node.log).

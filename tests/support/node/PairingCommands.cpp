@@ -68,7 +68,8 @@ bool PairingCommands::run(const QString &cmd, const QString &arg, const NodeRepl
             reply({{"cmd", "approval"}, {"mode", arg.toStdString()}});
         }
     } else if (cmd == QLatin1String("pair")) {
-        pairWith(m_ref, *m_hooks, arg.section(' ', 0, 0), arg.section(' ', 1, 1).toLongLong(), reply);
+        pairWith(m_ref, *m_hooks, arg.section(QLatin1Char(' '), 0, 0), arg.section(QLatin1Char(' '), 1, 1).toLongLong(),
+                 reply);
     } else if (cmd == QLatin1String("favorites")) {
         reply({{"cmd", "favorites"}, {"favorites", favoritesOf(m_ref)}});
     } else if (cmd == QLatin1String("snackbars")) {

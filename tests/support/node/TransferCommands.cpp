@@ -142,9 +142,9 @@ nlohmann::ordered_json memoryOfThisProcess()
     nlohmann::ordered_json answer{{"cmd", "memory"}};
     if (!status.open(QIODevice::ReadOnly))
         return {{"cmd", "memory"}, {"error", "cannot read /proc/self/status"}};
-    for (const QString &line : QString::fromLatin1(status.readAll()).split('\n')) {
-        const QString key = line.section(':', 0, 0);
-        const qint64 kib = line.section(':', 1).trimmed().section(' ', 0, 0).toLongLong();
+    for (const QString &line : QString::fromLatin1(status.readAll()).split(QLatin1Char('\n'))) {
+        const QString key = line.section(QLatin1Char(':'), 0, 0);
+        const qint64 kib = line.section(QLatin1Char(':'), 1).trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
         if (key == QLatin1String("VmRSS"))
             answer["rssKiB"] = kib;
         else if (key == QLatin1String("VmHWM"))
@@ -158,14 +158,14 @@ nlohmann::ordered_json memoryOfThisProcess()
 bool TransferCommands::run(const QString &cmd, const QString &arg, const NodeReply &reply)
 {
     if (cmd == QLatin1String("capture")) {
-        const QStringList words = arg.split(' ', Qt::SkipEmptyParts);
+        const QStringList words = arg.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         std::optional<std::int64_t> monitor;
         for (const QString &word : words)
             if (word.startsWith(QLatin1String("monitor=")))
-                monitor = word.section('=', 1).toLongLong();
+                monitor = word.section(QLatin1Char('='), 1).toLongLong();
         captureOf(m_ref, m_hooks, words.value(0), words.contains(QLatin1String("wait")), monitor, reply);
     } else if (cmd == QLatin1String("send")) {
-        sendFile(m_ref, arg.section(' ', 0, 0), arg.section(' ', 1), reply);
+        sendFile(m_ref, arg.section(QLatin1Char(' '), 0, 0), arg.section(QLatin1Char(' '), 1), reply);
     } else if (cmd == QLatin1String("gallery")) {
         auto items = nlohmann::ordered_json::array();
         for (const GalleryItem &item : m_ref.read(galleryProvider).state())

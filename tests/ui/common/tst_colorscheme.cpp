@@ -89,7 +89,9 @@ private slots:
         QVERIFY2(schemes.size() >= 12, "the golden schemes are missing from the test's resources");
         for (const QJsonValue &entry : schemes) {
             const QJsonObject object = entry.toObject();
-            const QString name = object["seed"].toString() + (object["dark"].toBool() ? " dark" : " light");
+            const QString name =
+                object[QLatin1String("seed")].toString() +
+                (object[QLatin1String("dark")].toBool() ? QStringLiteral(" dark") : QStringLiteral(" light"));
             QTest::newRow(qPrintable(name)) << object;
         }
     }
@@ -97,23 +99,24 @@ private slots:
     void everyRoleMatchesTheReferenceLibrary()
     {
         QFETCH(QJsonObject, golden);
-        const QColor seed(golden["seed"].toString());
+        const QColor seed(golden[QLatin1String("seed")].toString());
         QVERIFY(seed.isValid());
-        const ColorScheme scheme = schemeFromSeed(seed.rgb(), golden["dark"].toBool());
-        const QJsonObject colours = golden["colours"].toObject();
+        const ColorScheme scheme = schemeFromSeed(seed.rgb(), golden[QLatin1String("dark")].toBool());
+        const QJsonObject colours = golden[QLatin1String("colours")].toObject();
         QCOMPARE(colours.size(), static_cast<qsizetype>(std::size(kRoles)));
 
         QStringList misses;
         int exact = 0;
         for (const auto &[role, member] : kRoles) {
-            const QColor expected(colours[role].toString());
+            const QColor expected(colours[QLatin1String(role)].toString());
             QVERIFY2(expected.isValid(), role);
             const QColor actual = scheme.*member;
             QCOMPARE(actual.alpha(), 255);
             const int distance = channelDistance(actual.rgb(), expected.rgb());
             exact += distance == 0;
             if (distance > 1)
-                misses << QStringLiteral("%1: %2, expected %3").arg(role, actual.name(), expected.name());
+                misses
+                    << QStringLiteral("%1: %2, expected %3").arg(QLatin1String(role), actual.name(), expected.name());
         }
         QVERIFY2(misses.isEmpty(), qPrintable(misses.join(QStringLiteral("; "))));
         qInfo("%d of %d roles exact, the rest 1 off", exact, int(std::size(kRoles)));

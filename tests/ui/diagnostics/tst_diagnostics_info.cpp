@@ -126,7 +126,8 @@ void DiagnosticsInfoTest::sections_data()
 
     QTest::newRow("no address, no argument") << QStringList{} << QStringList{} << "-" << "/usr/bin/kestrine";
     QTest::newRow("two addresses, two arguments")
-        << QStringList{"192.168.1.5", "10.0.0.2"} << QStringList{"-v", "/startup"} << "192.168.1.5\n10.0.0.2"
+        << QStringList{QStringLiteral("192.168.1.5"), QStringLiteral("10.0.0.2")}
+        << QStringList{QStringLiteral("-v"), QStringLiteral("/startup")} << "192.168.1.5\n10.0.0.2"
         << "/usr/bin/kestrine -v /startup";
 }
 
@@ -151,13 +152,14 @@ void DiagnosticsInfoTest::sections()
 
     QList<InfoSection> sections = infoSections(*texts, facts);
     QCOMPARE(sections.size(), 8);
-    QCOMPARE(sections[0], (InfoSection{"Device name", "Desk"}));
-    QCOMPARE(sections[1], (InfoSection{"IP", ipText}));
-    QCOMPARE(sections[2], (InfoSection{"Port", "50001"}));
-    QCOMPARE(sections[3], (InfoSection{"OS", "Linux\nDebian GNU/Linux 12 (bookworm)\nde_DE"}));
-    QCOMPARE(sections[4], (InfoSection{"Command line", commandLineText}));
-    QCOMPARE(sections[5], (InfoSection{"System info", "-"}));
-    QCOMPARE(sections[6], (InfoSection{"Displays", "{}"}));
+    QCOMPARE(sections[0], (InfoSection{QStringLiteral("Device name"), QStringLiteral("Desk")}));
+    QCOMPARE(sections[1], (InfoSection{QStringLiteral("IP"), ipText}));
+    QCOMPARE(sections[2], (InfoSection{QStringLiteral("Port"), QStringLiteral("50001")}));
+    QCOMPARE(sections[3],
+             (InfoSection{QStringLiteral("OS"), QStringLiteral("Linux\nDebian GNU/Linux 12 (bookworm)\nde_DE")}));
+    QCOMPARE(sections[4], (InfoSection{QStringLiteral("Command line"), commandLineText}));
+    QCOMPARE(sections[5], (InfoSection{QStringLiteral("System info"), QStringLiteral("-")}));
+    QCOMPARE(sections[6], (InfoSection{QStringLiteral("Displays"), QStringLiteral("{}")}));
     QCOMPARE(sections[7].title, QStringLiteral("Settings"));
     QVERIFY2(sections[7].text.startsWith(QStringLiteral("{deviceName: Desk, port: 50001, multicastScan: true, ")),
              qPrintable(sections[7].text));
@@ -188,8 +190,9 @@ void DiagnosticsInfoTest::copyTextHasEightBlocks()
 void DiagnosticsInfoTest::displaysAreJsonLines()
 {
     QCOMPARE(displaysText({}), QString());
-    const QString text = displaysText({{"0", "DP-1", {2560, 1440}, {0, 0}, {2560, 1400}, 1.25},
-                                       {"1", "HDMI \"A\"", {1920, 1080}, {2560, 0}, {1920, 1080}, 1.0}});
+    const QString text = displaysText(
+        {{QStringLiteral("0"), QStringLiteral("DP-1"), {2560, 1440}, {0, 0}, {2560, 1400}, 1.25},
+         {QStringLiteral("1"), QStringLiteral("HDMI \"A\""), {1920, 1080}, {2560, 0}, {1920, 1080}, 1.0}});
     const QStringList lines = text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0], QStringLiteral(R"({"id":"0","name":"DP-1","size":{"width":2560,"height":1440},)"

@@ -59,16 +59,24 @@ void NetworkLogModelTest::droppedFromFront_data()
     QTest::addColumn<QStringList>("next");
     QTest::addColumn<int>("dropped");
 
-    QTest::newRow("first line") << QStringList{} << QStringList{"a"} << 0;
-    QTest::newRow("appended") << QStringList{"a", "b"} << QStringList{"a", "b", "c"} << 0;
-    QTest::newRow("slid by one") << QStringList{"a", "b", "c"} << QStringList{"b", "c", "d"} << 1;
-    QTest::newRow("slid by two") << QStringList{"a", "b", "c"} << QStringList{"c", "d", "e"} << 2;
-    QTest::newRow("repeated lines") << QStringList{"a", "a"} << QStringList{"a", "b"} << 1;
-    QTest::newRow("cleared") << QStringList{"a", "b"} << QStringList{} << 2;
-    QTest::newRow("unchanged") << QStringList{"a"} << QStringList{"a"} << 0;
-    QTest::newRow("replaced") << QStringList{"a", "b"} << QStringList{"x", "y"} << -1;
-    QTest::newRow("line changed in the middle") << QStringList{"a", "b", "c"} << QStringList{"a", "x", "c"} << -1;
-    QTest::newRow("shrunk at the end") << QStringList{"a", "b", "c"} << QStringList{"a", "b"} << -1;
+    QTest::newRow("first line") << QStringList{} << QStringList{QStringLiteral("a")} << 0;
+    QTest::newRow("appended") << QStringList{QStringLiteral("a"), QStringLiteral("b")}
+                              << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")} << 0;
+    QTest::newRow("slid by one") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}
+                                 << QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")} << 1;
+    QTest::newRow("slid by two") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}
+                                 << QStringList{QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")} << 2;
+    QTest::newRow("repeated lines") << QStringList{QStringLiteral("a"), QStringLiteral("a")}
+                                    << QStringList{QStringLiteral("a"), QStringLiteral("b")} << 1;
+    QTest::newRow("cleared") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << QStringList{} << 2;
+    QTest::newRow("unchanged") << QStringList{QStringLiteral("a")} << QStringList{QStringLiteral("a")} << 0;
+    QTest::newRow("replaced") << QStringList{QStringLiteral("a"), QStringLiteral("b")}
+                              << QStringList{QStringLiteral("x"), QStringLiteral("y")} << -1;
+    QTest::newRow("line changed in the middle")
+        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}
+        << QStringList{QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("c")} << -1;
+    QTest::newRow("shrunk at the end") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}
+                                       << QStringList{QStringLiteral("a"), QStringLiteral("b")} << -1;
 }
 
 void NetworkLogModelTest::droppedFromFront()

@@ -48,11 +48,13 @@ private slots:
 void NetworkSettingsFormTest::initialTexts()
 {
     QCOMPARE(networkSettingsFields(stored()),
-             (NetworkSettingsFields{"50000", "224.0.0.7:7777", "10.1.1.1-9", true, false}));
+             (NetworkSettingsFields{QStringLiteral("50000"), QStringLiteral("224.0.0.7:7777"),
+                                    QStringLiteral("10.1.1.1-9"), true, false}));
     SettingsState plain = stored();
     plain.multicastPort = std::nullopt;
     plain.scanIpRange = std::nullopt;
-    QCOMPARE(networkSettingsFields(plain), (NetworkSettingsFields{"50000", "224.0.0.7", "", true, false}));
+    QCOMPARE(networkSettingsFields(plain),
+             (NetworkSettingsFields{QStringLiteral("50000"), QStringLiteral("224.0.0.7"), QString(), true, false}));
     // Saving the dialog as it opened changes nothing.
     const NetworkSettingsSave save = readNetworkSettingsForm(networkSettingsFields(stored()), stored());
     QCOMPARE(save.next, stored());
@@ -78,7 +80,8 @@ void NetworkSettingsFormTest::port()
 {
     QFETCH(QString, text);
     QFETCH(int, port);
-    const NetworkSettingsSave save = readNetworkSettingsForm(typed(text, "224.0.0.7", ""), stored());
+    const NetworkSettingsSave save =
+        readNetworkSettingsForm(typed(text, QStringLiteral("224.0.0.7"), QString()), stored());
     QCOMPARE(save.next.port, std::int64_t(port));
 }
 
@@ -113,7 +116,7 @@ void NetworkSettingsFormTest::multicast()
     QFETCH(bool, refused);
     QFETCH(QString, group);
     QFETCH(int, multicastPort);
-    const NetworkSettingsSave save = readNetworkSettingsForm(typed("50000", text, ""), stored());
+    const NetworkSettingsSave save = readNetworkSettingsForm(typed(QStringLiteral("50000"), text, QString()), stored());
     QCOMPARE(save.groupRefused, refused);
     QCOMPARE(save.next.multicastGroup, group);
     QCOMPARE(save.next.multicastPort,
@@ -142,7 +145,8 @@ void NetworkSettingsFormTest::range()
     QFETCH(bool, refused);
     QFETCH(QString, range);
     // A refused range leaves the other fields saved.
-    const NetworkSettingsSave save = readNetworkSettingsForm(typed("50001", "224.0.0.9", text), stored());
+    const NetworkSettingsSave save =
+        readNetworkSettingsForm(typed(QStringLiteral("50001"), QStringLiteral("224.0.0.9"), text), stored());
     QCOMPARE(save.rangeRefused, refused);
     QCOMPARE(save.next.scanIpRange.value_or(QStringLiteral("<none>")), range);
     QCOMPARE(save.next.port, std::int64_t(50001));
@@ -152,7 +156,7 @@ void NetworkSettingsFormTest::range()
 void NetworkSettingsFormTest::switchesAreStoredAsSet()
 {
     // With multicast discovery off its field is still read and stored.
-    NetworkSettingsFields texts = typed("50000", "224.0.0.250:6000", "");
+    NetworkSettingsFields texts = typed(QStringLiteral("50000"), QStringLiteral("224.0.0.250:6000"), QString());
     texts.multicastScan = false;
     texts.fullNetScan = true;
     const NetworkSettingsSave save = readNetworkSettingsForm(texts, stored());

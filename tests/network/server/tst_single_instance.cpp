@@ -59,7 +59,10 @@ private slots:
         const auto state = fixture.server().startServer(QStringLiteral("Desk"), 0);
         QVERIFY(state);
         QSignalSpy shown(&fixture.server().routes(), &ServerRoutes::showRequested);
-        Timings timings; // the real 100 ms bound
+        // Generous: the handshake alone can take longer than the real 100 ms on a crowded machine
+        // under the sanitizers.
+        Timings timings;
+        timings.singleInstanceTimeout = std::chrono::seconds(10);
         QCOMPARE(awaitTask(askRunningInstanceToShow(m_own.stored, state->port, timings)), std::optional<bool>(true));
         QTRY_COMPARE(shown.count(), 1);
 

@@ -5,8 +5,8 @@
 set -euo pipefail
 
 packages=(
-  # build
-  cmake ninja-build g++ pkg-config python3
+  # build (ccache: the CMake files use it when it is there, so rebuilds after a switch of branch are quick)
+  cmake ninja-build g++ pkg-config python3 ccache
   # the fuzz targets (tests/fuzz): clang with libFuzzer and its sanitizer runtimes
   clang-15 libfuzzer-15-dev
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools

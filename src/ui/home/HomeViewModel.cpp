@@ -189,13 +189,13 @@ void HomeViewModel::dropUrls(const QList<QUrl> &urls)
 void HomeViewModel::onFilesDropped(const QStringList &paths)
 {
     Container &container = m_ui.container;
-    GalleryNotifier &gallery = container.read(galleryProvider);
+    GalleryNotifier &galleryNotifier = container.read(galleryProvider);
     qsizetype imported = 0;
     try {
         if (paths.size() == 1 && QFileInfo(paths.first()).isDir())
-            imported = importDroppedFolder(gallery, paths.first());
+            imported = importDroppedFolder(galleryNotifier, paths.first());
         else
-            imported = importDroppedImages(gallery, paths);
+            imported = importDroppedImages(galleryNotifier, paths);
     } catch (const std::exception &e) {
         log.warning(QStringLiteral("Importing dropped files failed"), QString::fromUtf8(e.what()));
     }

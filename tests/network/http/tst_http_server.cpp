@@ -511,6 +511,10 @@ private slots:
         server.listen(0);
 
         struct Stalled {
+            Stalled(QByteArray opening_, QByteArray trickle_, std::chrono::milliseconds bound_)
+                : opening(std::move(opening_)), trickle(std::move(trickle_)), bound(bound_)
+            {
+            }
             QByteArray opening;
             QByteArray trickle; // one byte of it every 200 ms, for ever
             std::chrono::milliseconds bound;
@@ -650,10 +654,10 @@ private slots:
         };
 
         std::array<TestHttpClient, 6> held;
-        for (int i = 0; i < 3; ++i)
+        for (std::size_t i = 0; i < 3; ++i)
             QVERIFY(held[i].connectTo(server.port(), std::nullopt, QStringLiteral("127.0.0.2")));
         QVERIFY(refused(QStringLiteral("127.0.0.2")));
-        for (int i = 3; i < 6; ++i)
+        for (std::size_t i = 3; i < 6; ++i)
             QVERIFY(held[i].connectTo(server.port(), std::nullopt, QStringLiteral("127.0.0.3")));
         QVERIFY(refused(QStringLiteral("127.0.0.4")));
         QCOMPARE(server.openCount(), 6);

@@ -164,15 +164,15 @@ void CapturePageModel::scheduleProgress()
 
 void CapturePageModel::pageShown()
 {
-    QPointer<CapturePageModel> self(this);
-    runDetached(log, QStringLiteral("The capture page's first frame failed"), [&ref = m_ui.container, self] {
+    runDetached(log, QStringLiteral("The capture page's first frame failed"),
+                [&container = m_ui.container, page = QPointer<CapturePageModel>(this)] {
         return [](Container &ref, QPointer<CapturePageModel> self) -> QCoro::Task<> {
             co_await ref.read(networkReactionsProvider).recheckNearbyDevicesAction();
             if (!self)
                 co_return;
             // The stored mode follows the selector.
             ref.read(settingsProvider).setCaptureMode(ref.read(selectedCaptureModeProvider).mode);
-        }(ref, self);
+        }(container, page);
     });
 }
 
@@ -257,10 +257,10 @@ void CapturePageModel::captureThisDevice()
     if (m_capturingThisDevice)
         return;
     setCapturingThisDevice(true);
-    const int modeOrMonitor =
+    const int monitor =
         m_mode == 1 ? -1 : kestrine::thisDeviceMonitor(m_thisDeviceMonitor, monitorCount()).value_or(0);
-    QPointer<CapturePageModel> self(this);
-    runDetached(log, QStringLiteral("Capturing this device failed"), [&ui = m_ui, self, modeOrMonitor] {
+    runDetached(log, QStringLiteral("Capturing this device failed"),
+                [&context = m_ui, page = QPointer<CapturePageModel>(this), monitor] {
         return [](const UiContext &ui, QPointer<CapturePageModel> self, int modeOrMonitor) -> QCoro::Task<> {
             try {
                 co_await kestrine::captureThisDevice(ui, QPointer<QObject>(self.data()), modeOrMonitor);
@@ -279,7 +279,7 @@ void CapturePageModel::captureThisDevice()
             }
             if (self)
                 self->setCapturingThisDevice(false);
-        }(ui, self, modeOrMonitor);
+        }(context, page, monitor);
     });
 }
 

@@ -54,13 +54,13 @@ void AddDeviceModel::submit(const QString &text)
 {
     if (m_busy)
         return;
-    const std::optional<AddressInput> input = parseAddressInput(text, m_port);
-    if (!input)
+    const std::optional<AddressInput> parsed = parseAddressInput(text, m_port);
+    if (!parsed)
         return;
     m_busy = true;
     emit changed();
     runDetached(log, QStringLiteral("Looking up the address failed"),
-                [&ui = m_ui, self = QPointer(this), input = *input]() -> QCoro::Task<> {
+                [&context = m_ui, page = QPointer(this), address = *parsed]() -> QCoro::Task<> {
                     return [](const UiContext &ui, QPointer<AddDeviceModel> self, AddressInput input) -> QCoro::Task<> {
                         Container &ref = ui.container;
                         const std::optional<Device> device =
@@ -78,7 +78,7 @@ void AddDeviceModel::submit(const QString &text)
                             co_return;
                         emit self->closeRequested();
                         co_await sendPairRequest(ref, *device, true);
-                    }(ui, self, input);
+                    }(context, page, address);
                 });
 }
 

@@ -165,12 +165,12 @@ private slots:
     void overlappingScansKeepTheFlagUntilTheLastEnds()
     {
         DiscoveryFixture f;
-        FakeAddresses ips{{"10.9.0.5"}};
+        FakeAddresses ips{{QStringLiteral("10.9.0.5")}};
         ips.install(f.container);
         QTRY_VERIFY(f.container.read(networkStateProvider).state().initialized);
         f.container.read(settingsProvider).setMulticastScan(false);
         f.peers.delay = std::chrono::milliseconds(40);
-        f.container.read(serverProvider).startServer("Me", 0);
+        f.container.read(serverProvider).startServer(QStringLiteral("Me"), 0);
         auto &service = f.container.read(discoveryServiceProvider);
         auto &nearby = f.container.read(nearbyDevicesProvider);
 

@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(m_grabbedMonitors, QList<int>{0});
         QCOMPARE(m_windowVisibleDuringGrab, false);
         QCOMPARE(m_desktop->windowVisible, windowShownBefore);
-        QCOMPARE(m_desktop->calls, windowShownBefore ? (QStringList{"hideWindow", "showAndFocusWindow"}) : QStringList{});
+        QCOMPARE(m_desktop->calls, windowShownBefore ? (QStringList{QStringLiteral("hideWindow"), QStringLiteral("showAndFocusWindow")}) : QStringList{});
 
         const GalleryItems items = m_ui->container.read(galleryProvider).state();
         const QStringList files = QDir(galleryDir()).entryList(QDir::Files);
@@ -163,7 +163,7 @@ private slots:
         m_ui->container.overrideWith<DesktopIntegration>(desktopIntegrationProvider, desktop);
         m_page->captureThisDevice();
         QTRY_VERIFY(!m_page->capturingThisDevice());
-        QCOMPARE(desktop->calls, QStringList{"showAndFocusWindow"});
+        QCOMPARE(desktop->calls, QStringList{QStringLiteral("showAndFocusWindow")});
         QVERIFY(m_grabbedMonitors.isEmpty());
         m_page->captureThisDevice();
         QTRY_COMPARE(desktop->calls.size(), 2);
@@ -175,7 +175,7 @@ private slots:
     {
         m_page->captureThisDevice();
         m_page.reset();
-        QTRY_COMPARE(m_desktop->calls, (QStringList{"hideWindow", "showAndFocusWindow"}));
+        QTRY_COMPARE(m_desktop->calls, (QStringList{QStringLiteral("hideWindow"), QStringLiteral("showAndFocusWindow")}));
         QTRY_COMPARE(m_ui->container.read(galleryProvider).state().size(), 1);
         QTest::qWait(50);
         QVERIFY(m_hooks->viewers.isEmpty());

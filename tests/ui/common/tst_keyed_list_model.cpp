@@ -36,13 +36,13 @@ private slots:
     {
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("same") << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c"};
-        QTest::newRow("reversed") << QStringList{"a", "b", "c", "d"} << QStringList{"d", "c", "b", "a"};
-        QTest::newRow("first to last") << QStringList{"a", "b", "c"} << QStringList{"b", "c", "a"};
-        QTest::newRow("last to first") << QStringList{"a", "b", "c", "d"} << QStringList{"d", "a", "b", "c"};
-        QTest::newRow("removed and inserted") << QStringList{"a", "b", "c"} << QStringList{"x", "c", "y", "a"};
-        QTest::newRow("emptied") << QStringList{"a", "b"} << QStringList{};
-        QTest::newRow("filled") << QStringList{} << QStringList{"a", "b"};
+        QTest::newRow("same") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")} << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        QTest::newRow("reversed") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")} << QStringList{QStringLiteral("d"), QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")};
+        QTest::newRow("first to last") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")} << QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")};
+        QTest::newRow("last to first") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")} << QStringList{QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        QTest::newRow("removed and inserted") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")} << QStringList{QStringLiteral("x"), QStringLiteral("c"), QStringLiteral("y"), QStringLiteral("a")};
+        QTest::newRow("emptied") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << QStringList{};
+        QTest::newRow("filled") << QStringList{} << QStringList{QStringLiteral("a"), QStringLiteral("b")};
     }
 
     void becomesTheNewListWithoutAReset()
@@ -76,9 +76,9 @@ private slots:
     void changedRolesOnly()
     {
         KeyedListModel model("id", {"id", "name"});
-        model.setRows(rows({"a", "b"}));
+        model.setRows(rows({QStringLiteral("a"), QStringLiteral("b")}));
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-        QList<QVariantMap> next = rows({"a", "b"});
+        QList<QVariantMap> next = rows({QStringLiteral("a"), QStringLiteral("b")});
         next[1].insert(QStringLiteral("name"), QStringLiteral("B"));
         model.setRows(next);
         QCOMPARE(changed.size(), 1);
@@ -90,7 +90,7 @@ private slots:
     void duplicateKeysStayApart()
     {
         KeyedListModel model("id", {"id", "name"});
-        model.setRows(rows({"a", "a", "b"}));
+        model.setRows(rows({QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(model.count(), 3);
         QCOMPARE(model.indexOf(QStringLiteral("a")), 0);
         QCOMPARE(model.indexOf(QStringLiteral("b")), 2);
@@ -102,10 +102,10 @@ private slots:
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("first onto third") << 0 << 2 << QStringList{"b", "c", "a", "d"};
-        QTest::newRow("last onto first") << 3 << 0 << QStringList{"d", "a", "b", "c"};
-        QTest::newRow("one down") << 1 << 2 << QStringList{"a", "c", "b", "d"};
-        QTest::newRow("out of range: nothing") << 1 << 4 << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("first onto third") << 0 << 2 << QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("d")};
+        QTest::newRow("last onto first") << 3 << 0 << QStringList{QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        QTest::newRow("one down") << 1 << 2 << QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d")};
+        QTest::newRow("out of range: nothing") << 1 << 4 << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
     }
 
     void moveRow()
@@ -115,7 +115,7 @@ private slots:
         QFETCH(QStringList, after);
         KeyedListModel model("id", {"id", "name"});
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setRows(rows({"a", "b", "c", "d"}));
+        model.setRows(rows({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
         model.moveRow(from, to);
         QCOMPARE(keysOf(model), after);
     }

@@ -68,7 +68,7 @@ private slots:
 
     void modelText()
     {
-        const QStringList names{"Android", "iOS", "Mac", "Windows", "Linux", "Unknown", "This Device"};
+        const QStringList names{QStringLiteral("Android"), QStringLiteral("iOS"), QStringLiteral("Mac"), QStringLiteral("Windows"), QStringLiteral("Linux"), QStringLiteral("Unknown"), QStringLiteral("This Device")};
         Device d = device();
         QCOMPARE(deviceModelText(d, names), QStringLiteral("Linux"));
         d.deviceModel = QString();

@@ -54,13 +54,13 @@ private slots:
     void listFollowsTheStoreWithoutResets()
     {
         QSignalSpy resets(&m_page->list(), &QAbstractItemModel::modelReset);
-        QCOMPARE(shown(), (QStringList{"a", "b", "c"}));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
         FavoriteDevice renamed = paired(QStringLiteral("b"));
         renamed.editedAlias = QStringLiteral("Bee");
         dispatch(AddFavoriteDeviceAction(renamed));
-        QCOMPARE(shown(), (QStringList{"a", "Bee", "c"}));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("Bee"), QStringLiteral("c")}));
         dispatch(RemoveFavoriteDeviceAction(QStringLiteral("fp-a")));
-        QCOMPARE(shown(), (QStringList{"Bee", "c"}));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("Bee"), QStringLiteral("c")}));
         QCOMPARE(resets.size(), 0);
     }
 
@@ -70,11 +70,11 @@ private slots:
     {
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("nothing") << "" << QStringList{"b", "c", "a"};
-        QTest::newRow("a scan refreshed an address") << "update" << QStringList{"b", "c", "a"};
+        QTest::newRow("nothing") << "" << QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")};
+        QTest::newRow("a scan refreshed an address") << "update" << QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")};
         // The dragged device goes to the place it was dropped on, counted in the list as it is now.
-        QTest::newRow("a new pairing came first") << "prepend" << QStringList{"d", "b", "a", "c"};
-        QTest::newRow("the dragged device was removed") << "remove" << QStringList{"b", "c"};
+        QTest::newRow("a new pairing came first") << "prepend" << QStringList{QStringLiteral("d"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")};
+        QTest::newRow("the dragged device was removed") << "remove" << QStringList{QStringLiteral("b"), QStringLiteral("c")};
     }
 
     void dropCommitsOnceByFingerprint()
@@ -84,8 +84,8 @@ private slots:
         m_page->startDrag(0);
         m_page->moveTo(0, 1);
         m_page->moveTo(1, 2);
-        QCOMPARE(shown(), (QStringList{"b", "c", "a"}));
-        QCOMPARE(storedNames(), (QStringList{"a", "b", "c"})); // nothing stored while dragging
+        QCOMPARE(shown(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
+        QCOMPARE(storedNames(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})); // nothing stored while dragging
 
         if (meanwhile == QLatin1String("update")) {
             dispatch(UpdateFavoriteDeviceAction(QStringLiteral("fp-c"), QStringLiteral("c"), QStringLiteral("10.0.0.9"), 53317));
@@ -95,7 +95,7 @@ private slots:
         } else if (meanwhile == QLatin1String("remove")) {
             dispatch(RemoveFavoriteDeviceAction(QStringLiteral("fp-a")));
         }
-        QCOMPARE(shown(), (QStringList{"b", "c", "a"})); // the copy waits for the drop
+        QCOMPARE(shown(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")})); // the copy waits for the drop
 
         m_page->drop();
         QTRY_COMPARE(storedNames(), stored);
@@ -105,22 +105,22 @@ private slots:
     void ctrlArrowsMoveAndCommitAtOnce()
     {
         QCOMPARE(m_page->moveBy(0, 1), 1);
-        QTRY_COMPARE(storedNames(), (QStringList{"b", "a", "c"}));
+        QTRY_COMPARE(storedNames(), (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
         QCOMPARE(m_page->moveBy(1, 1), 2);
-        QTRY_COMPARE(storedNames(), (QStringList{"b", "c", "a"}));
+        QTRY_COMPARE(storedNames(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
         QCOMPARE(m_page->moveBy(2, 1), 2); // the last stays
         QCOMPARE(m_page->moveBy(0, -1), 0); // the first stays
-        QTRY_COMPARE(storedNames(), (QStringList{"b", "c", "a"}));
-        QCOMPARE(shown(), (QStringList{"b", "c", "a"}));
+        QTRY_COMPARE(storedNames(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
     }
 
     void removeAsksAndOnlyYesRemoves_data()
     {
         QTest::addColumn<std::optional<QVariant>>("answer");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("yes") << std::optional<QVariant>(true) << QStringList{"b", "c"};
-        QTest::newRow("no") << std::optional<QVariant>(false) << QStringList{"a", "b", "c"};
-        QTest::newRow("dismissed") << std::optional<QVariant>() << QStringList{"a", "b", "c"};
+        QTest::newRow("yes") << std::optional<QVariant>(true) << QStringList{QStringLiteral("b"), QStringLiteral("c")};
+        QTest::newRow("no") << std::optional<QVariant>(false) << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        QTest::newRow("dismissed") << std::optional<QVariant>() << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
     }
 
     void removeAsksAndOnlyYesRemoves()

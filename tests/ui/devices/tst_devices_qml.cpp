@@ -117,7 +117,7 @@ private slots:
             QTest::mouseMove(m_window.get(), at.toPoint(), 20);
         }
         QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, target.toPoint(), 20);
-        QTRY_COMPARE(storedNames(), (QStringList{"b", "c", "a"}));
+        QTRY_COMPARE(storedNames(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
 
         // Tap b (the edit dialog opens and is dismissed), then Ctrl+Down moves it below c.
         shown = tiles(*m_window);
@@ -125,7 +125,7 @@ private slots:
         test::clickItem(*m_window, shown.first());
         QTRY_COMPARE(m_ui->dialogs.opened.size(), 1);
         QTest::keyClick(m_window.get(), Qt::Key_Down, Qt::ControlModifier);
-        QTRY_COMPARE(storedNames(), (QStringList{"c", "b", "a"}));
+        QTRY_COMPARE(storedNames(), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
     }
 
     // Below 587 px of height under its 64 px app bar the approval page takes its compact sizes;

@@ -94,7 +94,7 @@ private slots:
         QTRY_VERIFY(!model.busy());
         QVERIFY(model.failed());
         QCOMPARE(closed.size(), 0);
-        QCOMPARE(m_ui->discovery.peers.probedIps(), QStringList{"10.77.0.12"});
+        QCOMPARE(m_ui->discovery.peers.probedIps(), QStringList{QStringLiteral("10.77.0.12")});
         QCOMPARE(m_ui->discovery.peers.calls.first().port, 9000);
         QVERIFY(m_ui->discovery.peers.calls.first().announce);
         QVERIFY(m_ui->dialogs.opened.isEmpty());
@@ -136,7 +136,7 @@ private slots:
         QStringList names;
         for (const QVariantMap &row : chooser.list().rows())
             names << row.value(QStringLiteral("name")).toString() + QLatin1Char('@') + row.value(QStringLiteral("ip")).toString();
-        QCOMPARE(names, (QStringList{"c@10.0.0.3", "twin@10.0.0.2"}));
+        QCOMPARE(names, (QStringList{QStringLiteral("c@10.0.0.3"), QStringLiteral("twin@10.0.0.2")}));
 
         QSignalSpy closed(&chooser, &NearbyChooserModel::closeRequested);
         chooser.choose(1);
@@ -153,12 +153,12 @@ private slots:
         QTest::addColumn<QString>("shown");
         using N = std::optional<QString>;
         QTest::newRow("untouched, no custom name") << N() << false << "" << false << N() << "device-a";
-        QTest::newRow("untouched, custom name kept") << N("Desk") << false << "" << false << N("Desk") << "Desk";
-        QTest::newRow("typed, Done") << N() << true << "Office " << true << N("Office ") << "Office ";
-        QTest::newRow("typed, OK while editing") << N() << true << "Office" << false << N("Office") << "Office";
-        QTest::newRow("cleared, Done: the alias, not custom") << N("Desk") << true << "  " << true << N() << "device-a";
-        QTest::newRow("cleared, OK while editing") << N("Desk") << true << "" << false << N() << "device-a";
-        QTest::newRow("the alias typed counts as custom") << N() << true << "device-a" << true << N("device-a") << "device-a";
+        QTest::newRow("untouched, custom name kept") << N(QStringLiteral("Desk")) << false << "" << false << N(QStringLiteral("Desk")) << "Desk";
+        QTest::newRow("typed, Done") << N() << true << "Office " << true << N(QStringLiteral("Office ")) << "Office ";
+        QTest::newRow("typed, OK while editing") << N() << true << "Office" << false << N(QStringLiteral("Office")) << "Office";
+        QTest::newRow("cleared, Done: the alias, not custom") << N(QStringLiteral("Desk")) << true << "  " << true << N() << "device-a";
+        QTest::newRow("cleared, OK while editing") << N(QStringLiteral("Desk")) << true << "" << false << N() << "device-a";
+        QTest::newRow("the alias typed counts as custom") << N() << true << "device-a" << true << N(QStringLiteral("device-a")) << "device-a";
     }
 
     void editDoneAndOk()

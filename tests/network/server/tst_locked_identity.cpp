@@ -124,7 +124,7 @@ private slots:
         QVERIFY(!security.keyLock());
         QCOMPARE(security.state(), identity);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(servedFingerprint(server.state()->port), identity.certificateHash);
+        QCOMPARE(servedFingerprint(static_cast<quint16>(server.state()->port)), identity.certificateHash);
         QVERIFY(container.read(httpClientsProvider).shortClient);
 
         // Once usable, a restart asks nothing more.

@@ -1,5 +1,6 @@
 #include "core/prefs/DataReset.h"
 
+#include "support/GalleryTestLists.h"
 #include "support/StoreTestSupport.h"
 
 #include "core/gallery/GalleryStore.h"
@@ -37,7 +38,7 @@ void DataResetTest::galleryFolder_data()
     QTest::addColumn<QStringList>("remaining"); // files still there afterwards
     QTest::newRow("default folder goes whole") << true << false << QStringList{};
     QTest::newRow("chosen folder keeps the user's files")
-        << false << true << QStringList{"holiday.jpg", "notes.txt", "sub/deep.png"};
+        << false << true << test::strs({"holiday.jpg", "notes.txt", "sub/deep.png"});
 }
 
 void DataResetTest::galleryFolder()

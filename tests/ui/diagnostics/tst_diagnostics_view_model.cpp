@@ -21,7 +21,7 @@ struct DiagnosticsFixture : UiFixture {
     {
         DiagnosticsViewModel::Sources s;
         s.deviceInformation = [] { return QStringLiteral("{product: Test}"); };
-        s.displays = [] { return QList<DisplayFacts>{{"0", "Virtual-1", {1920, 1080}, {0, 0}, {1920, 1040}, 1.0}}; };
+        s.displays = [] { return QList<DisplayFacts>{{QStringLiteral("0"), QStringLiteral("Virtual-1"), {1920, 1080}, {0, 0}, {1920, 1040}, 1.0}}; };
         s.copyToClipboard = [this](const QString &text) { clipboard << text; };
         return s;
     }

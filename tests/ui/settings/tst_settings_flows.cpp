@@ -72,7 +72,7 @@ void SettingsFlowsTest::savedNetworkSettingsRestartTheServerThenTheListenerOnce(
     SettingsViewModel vm(f.ui);
     // What the dialog's OK does: the fields stored together, then the port as the answer.
     NetworkSettingsModel dialog(f.ui);
-    const auto port = dialog.save(NetworkSettingsFields{"50001", "224.0.0.192", "", true, true});
+    const auto port = dialog.save(NetworkSettingsFields{QStringLiteral("50001"), QStringLiteral("224.0.0.192"), QString(), true, true});
     QCOMPARE(port, std::optional<std::int64_t>(50001));
     f.dialogs.answers.push_back(QVariant(qint64(*port)));
 

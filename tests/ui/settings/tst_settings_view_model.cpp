@@ -3,6 +3,7 @@
 #include "ui/settings/SettingsViewModel.h"
 
 #include "SettingsFixture.h"
+#include "support/GalleryTestLists.h"
 #include "support/StoreTestSupport.h"
 
 #include "i18n/I18nProviders.h"
@@ -177,15 +178,15 @@ void SettingsViewModelTest::primaryColor_data()
     const qint64 purple = 0xFF9C27B0;
     const qint64 teal = 0xFF009688;
     QTest::newRow("swatches tried, then Cancel restores dynamic")
-        << kNone << QStringList{"choose:2", "choose:8", "cancel"} << QList<qint64>{purple, teal, kNone};
+        << kNone << test::strs({"choose:2", "choose:8", "cancel"}) << QList<qint64>{purple, teal, kNone};
     QTest::newRow("dynamic tried, then Cancel restores red")
-        << kRed << QStringList{"dynamic:on", "cancel"} << QList<qint64>{kNone, kRed};
+        << kRed << test::strs({"dynamic:on", "cancel"}) << QList<qint64>{kNone, kRed};
     QTest::newRow("dismissed keeps the last colour")
-        << kNone << QStringList{"choose:2", "dismiss"} << QList<qint64>{purple, purple};
-    QTest::newRow("dynamic dismissed stays dynamic") << kRed << QStringList{"dynamic:on", "dismiss"}
+        << kNone << test::strs({"choose:2", "dismiss"}) << QList<qint64>{purple, purple};
+    QTest::newRow("dynamic dismissed stays dynamic") << kRed << test::strs({"dynamic:on", "dismiss"})
                                                       << QList<qint64>{kNone, kNone};
-    QTest::newRow("OK keeps the chosen swatch") << kRed << QStringList{"choose:5", "ok"} << QList<qint64>{blue, blue};
-    QTest::newRow("dynamic off starts at blue") << kNone << QStringList{"dynamic:off", "ok"} << QList<qint64>{blue, blue};
+    QTest::newRow("OK keeps the chosen swatch") << kRed << test::strs({"choose:5", "ok"}) << QList<qint64>{blue, blue};
+    QTest::newRow("dynamic off starts at blue") << kNone << test::strs({"dynamic:off", "ok"}) << QList<qint64>{blue, blue};
 }
 
 void SettingsViewModelTest::primaryColor()
@@ -235,7 +236,7 @@ void SettingsViewModelTest::networkSaveRefusesABadGroupAndWritesOnce()
     QCOMPARE(model.multicast(), QStringLiteral("224.0.0.192"));
     const std::uint64_t writes = f.writes();
 
-    const auto port = model.save(NetworkSettingsFields{"50001", "10.0.0.1:5000", "1.2.3", false, true});
+    const auto port = model.save(NetworkSettingsFields{QStringLiteral("50001"), QStringLiteral("10.0.0.1:5000"), QStringLiteral("1.2.3"), false, true});
 
     QCOMPARE(port, std::optional<std::int64_t>(50001));
     QCOMPARE(f.writes(), writes + 1);
@@ -260,7 +261,7 @@ void SettingsViewModelTest::networkSaveThatCannotBeWrittenStoresNothing()
     std::optional<std::int64_t> port;
     {
         testing::WritesFail failing;
-        port = model.save(NetworkSettingsFields{"50001", "224.0.0.9:5000", "10.0.0.1-9", false, false});
+        port = model.save(NetworkSettingsFields{QStringLiteral("50001"), QStringLiteral("224.0.0.9:5000"), QStringLiteral("10.0.0.1-9"), false, false});
     }
     QCOMPARE(port, std::nullopt);
     QCOMPARE(f.stored(), before);
@@ -278,11 +279,11 @@ void SettingsViewModelTest::translationNotice_data()
     QTest::addColumn<QStringList>("dialogs");
 
     QTest::newRow("first run, German, agreed") << true << AppLocale::de << QVariant(true)
-                                               << QStringList{"ConfirmDialog.qml", "LanguageDialog.qml"};
+                                               << test::strs({"ConfirmDialog.qml", "LanguageDialog.qml"});
     QTest::newRow("first run, German, declined") << true << AppLocale::de << QVariant(false)
-                                                 << QStringList{"ConfirmDialog.qml"};
+                                                 << test::strs({"ConfirmDialog.qml"});
     QTest::newRow("first run, German, dismissed") << true << AppLocale::de << QVariant()
-                                                  << QStringList{"ConfirmDialog.qml"};
+                                                  << test::strs({"ConfirmDialog.qml"});
     QTest::newRow("first run, English") << true << AppLocale::en << QVariant(true) << QStringList{};
     QTest::newRow("first run, reviewed Italian") << true << AppLocale::it << QVariant(true) << QStringList{};
     QTest::newRow("later run, German") << false << AppLocale::de << QVariant(true) << QStringList{};

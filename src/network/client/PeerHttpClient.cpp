@@ -403,7 +403,7 @@ private:
     {
         while (!bytes.isEmpty()) {
             beast::error_code ec;
-            const std::size_t used = m_parser->put(boost::asio::buffer(bytes.constData(), bytes.size()), ec);
+            const std::size_t used = m_parser->put(boost::asio::buffer(bytes.constData(), static_cast<std::size_t>(bytes.size())), ec);
             bytes.remove(0, qsizetype(used));
             if (ec == http::error::need_more)
                 return true;

@@ -173,6 +173,49 @@ def png_pixel(path, x, y):
     return done.stdout.strip()
 
 
+def read_png(path):
+    """The pixels of an 8-bit RGB or RGBA PNG without interlacing (what the display tool writes),
+    as rows of (r, g, b)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    assert depth == 8 and colour in (2, 6) and interlace == 0, header
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        previous = line
+    return rows
+
+
 def artefacts_root():
     root = os.environ.get("KESTRINE_ARTEFACTS") or os.path.join(tempfile.gettempdir(), "kestrine-artefacts")
     os.makedirs(root, exist_ok=True)
@@ -499,6 +542,14 @@ class Copy:
         self._call("pointer_drag", WAIT + steps * pause * 2, start=list(start), end=list(end), steps=steps,
                    pause=pause)
 
+    def double_click_at(self, x, y):
+        """Two left clicks 80 ms apart at a screen position."""
+        self._call("double_click_at", WAIT, x=x, y=y)
+
+    def wheel_at(self, x, y, clicks):
+        """Wheel notches at a screen position: positive up (away from the user), negative down."""
+        self._call("wheel_at", WAIT, x=x, y=y, clicks=clicks)
+
     def toggle(self, name=None, role=None, timeout=WAIT, **query):
         """Clicks a switch or check box and waits until its checked state flipped; returns the new state."""
         before = self.find(name, role, timeout, interactive=True, **query)
@@ -534,6 +585,12 @@ class Copy:
         returns the path."""
         path = os.path.join(self.artefacts, f"{label}.png")
         return self._call("grab", 60, tool=self.tool, path=path, window_only=window_only)
+
+    def pixels(self, x, y, width, height):
+        """The screen's pixels in a rectangle, as rows of (r, g, b)."""
+        path = os.path.join(self.artefacts, "pixels.png")
+        self._call("grab_area", 60, tool=self.tool, path=path, area=[x, y, width, height])
+        return read_png(path)
 
     def clipboard(self):
         """What the clipboard offers, read by another program on the same display: (formats, the

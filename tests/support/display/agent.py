@@ -349,6 +349,20 @@ class Agent:
         run("xdotool", "click", str(button))
         return True
 
+    def op_double_click_at(self, x, y):
+        self._require_running()
+        self._pointer_to(x, y)
+        run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        return True
+
+    def op_wheel_at(self, x, y, clicks):
+        """Wheel notches at a screen position: positive turns away from the user (up), negative
+        towards (down)."""
+        self._require_running()
+        self._pointer_to(x, y)
+        run("xdotool", "click", "--repeat", str(abs(clicks)), "--delay", "60", "4" if clicks > 0 else "5")
+        return True
+
     def op_pointer_drag(self, start, end, steps, pause):
         """Presses the left button at `start`, moves in `steps` even steps to `end` with `pause`
         seconds after each, and releases there: a drag inside the program's own window."""
@@ -418,6 +432,10 @@ class Agent:
                 raise Failure("the program shows no window to grab")
             area = [str(v) for v in node_info(frame)["extents"]]
         run(tool, "grab", path, *area, timeout=60)
+        return path
+
+    def op_grab_area(self, tool, path, area):
+        run(tool, "grab", path, *[str(v) for v in area], timeout=60)
         return path
 
     def op_clipboard(self, tool, path):

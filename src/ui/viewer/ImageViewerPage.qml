@@ -184,7 +184,8 @@ Page {
         }
     }
 
-    // Arrows, shown while the pointer is over the viewer.
+    // Arrows, shown while the pointer is over the viewer; named, so that a screen reader finds
+    // them while they are faded out.
     Item {
         visible: page.model && page.model.desktop
         anchors.fill: parent
@@ -199,8 +200,8 @@ Page {
             iconSize: 40
             iconColor: "white"
             mirrorIcon: true
+            tooltip: texts.tr.gallery.previousImage
             visible: page.model && page.model.currentIndex > 0 && !page.zoomed
-            Accessible.ignored: true
             onClicked: page.model.previous()
         }
         AppIconButton {
@@ -212,8 +213,8 @@ Page {
             iconSize: 40
             iconColor: "white"
             mirrorIcon: true
+            tooltip: texts.tr.gallery.nextImage
             visible: page.model && page.model.currentIndex < page.model.count - 1 && !page.zoomed
-            Accessible.ignored: true
             onClicked: page.model.next()
         }
     }

@@ -39,6 +39,20 @@ QString failureText(const std::exception &e, Container &container)
     const QString text = QString::fromUtf8(e.what());
     return text.isEmpty() ? currentTranslations(container)->errors().error() : text;
 }
+
+// Undoes a move to the trash in the store. False when nothing was put back: the item has left the
+// store meanwhile (it must not come back as a ghost), or the write failed (the user was told).
+bool putBackFromTrash(const UiContext &ui, const GalleryItem &item)
+{
+    try {
+        return ui.container.read(galleryProvider).replaceGalleryItem(item);
+    } catch (const std::exception &e) {
+        log.warning(QStringLiteral("The gallery could not be changed"), QString::fromUtf8(e.what()));
+        if (ui.isRootMounted())
+            ui.snackbars.showError(failureText(e, ui.container));
+        return false;
+    }
+}
 } // namespace
 
 void openImageViewer(const UiContext &ui, const GalleryItems &items, int index, const std::optional<QString> &sourceTag)
@@ -319,10 +333,15 @@ QCoro::Task<> ImageViewerModel::pageAfterChange(Change change)
     }
     if (!ui.isRootMounted() || !self)
         co_return;
-    if (change == Change::trash) {
-        ui.snackbars.showInfo(message, texts->common().undo(), [self] {
-            if (self)
+    if (change == Change::trash && self->m_undoItem) {
+        // The message outlives the viewer: closed meanwhile, Undo still takes the image out of
+        // the trash, and the gallery shows it again.
+        ui.snackbars.showInfo(message, texts->common().undo(), [self, &ui, item = *self->m_undoItem] {
+            if (self) {
                 runWhileNotBusy(self.data(), log, QStringLiteral("Undoing failed"), [](ImageViewerModel *m) { return m->undoTrash(); });
+            } else if (putBackFromTrash(ui, item) && ui.isRootMounted()) {
+                ui.snackbars.showInfo(currentTranslations(ui.container)->messages().restored(1));
+            }
         });
     } else {
         ui.snackbars.showInfo(message);
@@ -354,15 +373,8 @@ QCoro::Task<> ImageViewerModel::undoTrash()
     const bool wasCurrentAfter = pos <= m_current;
     m_undoItem.reset();
     m_undoIndex = -1;
-    try {
-        // An item that has left the store meanwhile is not brought back as a ghost page.
-        if (!m_ui.container.read(galleryProvider).replaceGalleryItem(item))
-            co_return;
-    } catch (const std::exception &e) {
-        log.warning(QStringLiteral("The gallery could not be changed"), QString::fromUtf8(e.what()));
-        m_ui.snackbars.showError(failureText(e, m_ui.container));
+    if (!putBackFromTrash(m_ui, item))
         co_return;
-    }
     beginInsertRows({}, pos, pos);
     m_items.insert(pos, item);
     endInsertRows();

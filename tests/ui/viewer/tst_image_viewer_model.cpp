@@ -151,6 +151,45 @@ private slots:
         QVERIFY(!ids(v.gallery.state()).contains(trashed));
     }
 
+    // The Undo message stays after the viewer has closed: it still takes the image out of the
+    // trash, unless the image has left the store meanwhile; a failed write says so.
+    void undoAfterTheViewerClosed_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("inTrashAfter");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("still in the trash: back in the gallery") << "nothing" << false << "Restored";
+        QTest::newRow("deleted for good meanwhile: stays gone") << "deleted" << false << "";
+        QTest::newRow("the write fails: stays in the trash, an error") << "writes fail" << true << "an error";
+    }
+
+    void undoAfterTheViewerClosed()
+    {
+        QFETCH(QString, meanwhile);
+        ViewerFixture v(3, 1);
+        const QString trashed = v.model->items()[1].id;
+        testing::await(v.model->trashCurrent());
+        QCOMPARE(v.f.snackbars.actionLabel(), QStringLiteral("Undo"));
+        v.model.reset();
+        if (meanwhile == QStringLiteral("deleted"))
+            v.gallery.deleteGalleryItem(trashed);
+        {
+            std::optional<testing::WritesFail> fail;
+            if (meanwhile == QStringLiteral("writes fail"))
+                fail.emplace();
+            v.f.snackbars.triggerAction();
+        }
+        QCOMPARE(ids(v.gallery.state()).contains(trashed), meanwhile != QStringLiteral("deleted"));
+        if (meanwhile != QStringLiteral("deleted"))
+            QTEST(v.stored(trashed).whenDeleted.has_value(), "inTrashAfter");
+        QFETCH(QString, message);
+        QCOMPARE(v.f.snackbars.isShown(), !message.isEmpty());
+        if (message == QStringLiteral("an error"))
+            QVERIFY(v.f.snackbars.isError());
+        else if (!message.isEmpty())
+            QCOMPARE(v.f.snackbars.text(), message);
+    }
+
     void aFailingStoreWriteKeepsThePageAndSaysSo()
     {
         ViewerFixture v(3, 1);

@@ -47,14 +47,22 @@ public:
             const std::optional<QString> path = m_library->pathOf(m_id.section(QLatin1Char('/'), 0, -2));
             if (path) {
                 m_image = ImageLibrary::decode(m_kind, *path, m_size);
-                if (!m_image.isNull())
-                    m_library->store(m_kind, cacheKey(m_id, m_size), m_image);
             }
             if (m_image.isNull())
                 m_error = QStringLiteral("The picture could not be decoded");
         }
         // Told on the thread of the response, as a cache hit is: the engine deletes it after this.
-        QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &DecodeResponse::deliver, Qt::QueuedConnection);
+    }
+
+    // On the response's thread, where the engine cancels it too.
+    void deliver()
+    {
+        // A tile scrolled past while it was decoded is not kept: on a long fling those pushed the
+        // screens the user had seen out of the cache.
+        if (!m_image.isNull() && !m_cancelled.load())
+            m_library->store(m_kind, cacheKey(m_id, m_size), m_image);
+        emit finished();
     }
 
     void cancel() override { m_cancelled.store(true); }

@@ -105,6 +105,36 @@ private slots:
         QVERIFY(!library->cached(ImageLibrary::Kind::thumbnail, item.id + QStringLiteral("/0|500x0")));
     }
 
+    // A tile scrolled past while its picture was decoded: the picture is not kept, so a fling
+    // does not push the screens seen before out of the cache. A tile still shown keeps it.
+    void onlyPicturesStillWantedAreKept_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("still shown: kept") << false;
+        QTest::newRow("scrolled past while decoding: not kept") << true;
+    }
+
+    void onlyPicturesStillWantedAreKept()
+    {
+        QFETCH(bool, cancelled);
+        testing::StoreFixture store;
+        GalleryNotifier &gallery = store.container->read(galleryProvider);
+        writeImage(store.galleryFile(QStringLiteral("a.png")), QSize(40, 20), Qt::red);
+        const GalleryItem item = gallery.addToGallery(QStringLiteral("a.png"), DateTime::nowUtc());
+        GalleryImages images(gallery);
+        GalleryImageProvider thumbs(images.library(), ImageLibrary::Kind::thumbnail);
+        std::unique_ptr<QQuickImageResponse> response(
+            thumbs.requestImageResponse(images.thumbnailUrl(item.id).path().mid(1), QSize(500, 0)));
+        QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+        // Decoded; the response has not been told yet (no events ran on its thread).
+        images.library()->pool().waitForDone();
+        if (cancelled)
+            response->cancel();
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(images.library()->cached(ImageLibrary::Kind::thumbnail, item.id + QStringLiteral("/0|500x0")).has_value(),
+                 !cancelled);
+    }
+
     void anItemGoneFromTheStoreFails()
     {
         testing::StoreFixture store;

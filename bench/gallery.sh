@@ -19,7 +19,8 @@ data="${KESTRINE_BENCH_DATA:-/tmp/kestrine-bench-gallery}"
 export QT_QPA_PLATFORM=xcb
 run() { "$root/tests/support/xvfb.sh" "$tool" "$@"; }
 if [ ! -f "$data/grid/Screenshot_1999.png" ]; then
-  run generate "$data/grid" 2000
+  # 250 distinct pictures, the other names hard links to them (2000 distinct would take 4.6 GB).
+  run generate "$data/grid" 2000 250
 fi
 if [ ! -f "$data/8k.png" ]; then
   python3 - "$data/8k.png" <<'PY'
@@ -37,17 +38,22 @@ with open(sys.argv[1], "wb") as f:
 PY
 fi
 results="$(mktemp)"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((i = 0; i < rounds; i++)); do
   if ((i % 2 == 0)); then order="provider plain"; else order="plain provider"; fi
   for mode in $order; do run "$mode" "$data/grid" 2000 >>"$results"; done
   run viewer "$data/8k.png" >>"$results"
 done
+echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$results" <<'PY'
 import json, statistics, sys
 runs = [json.loads(l) for l in open(sys.argv[1]) if l.startswith("{")]
+for r in runs:
+    print(json.dumps(r))
 def med(mode, key):
     return statistics.median(r[key] for r in runs if r["mode"] == mode)
-for key in ("first_ms", "three_down_ms", "to_end_ms", "back_ms", "rss_first_kib", "rss_end_kib", "peak_kib"):
+print(f"medians of {sum(r['mode'] == 'provider' for r in runs)} rounds")
+for key in ("frame_ms", "first_ms", "three_down_ms", "to_end_ms", "back_ms", "rss_first_kib", "rss_end_kib", "peak_kib"):
     p, q = med("provider", key), med("plain", key)
     print(f"{key:14} provider {p:10.1f}  plain {q:10.1f}  ratio {p / q:6.3f}")
 print(f"viewer 8K      open {med('viewer', 'open_ms'):.1f} ms, "

@@ -2,7 +2,7 @@
 // (decoders on a pool, a cache bounded by bytes) or through plain QML Images of file URLs with a
 // sourceSize: the time to the first painted screen, to a screen three screens down, back to the
 // first screen, and the resident memory. One run prints one JSON line.
-//   bench_gallery_grid generate <dir> <count>           writes <count> noisy 1920x1080 screenshots
+//   bench_gallery_grid generate <dir> <count> <distinct> writes <count> noisy 1920x1080 screenshots
 //   bench_gallery_grid provider|plain <dir> <count>     measures one grid
 //   bench_gallery_grid viewer <file.png>                opens one picture the way the viewer does
 
@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
@@ -20,10 +21,16 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+
+#include <unistd.h>
 
 using namespace kestrine;
 
@@ -43,32 +50,51 @@ long statusKib(const char *field)
 QString fileName(int i) { return QStringLiteral("Screenshot_%1.png").arg(i, 4, 10, QLatin1Char('0')); }
 
 // A screenshot-like picture: a gradient, boxes and noise, different for every index.
-int generate(const QString &dir, int count)
+bool generateOne(const QString &dir, int i)
+{
+    QRandomGenerator rng(static_cast<quint32>(42 + i));
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 1920, 1080);
+    gradient.setColorAt(0, QColor::fromHsv(static_cast<int>(rng.bounded(360)), 120, 200));
+    gradient.setColorAt(1, QColor::fromHsv(static_cast<int>(rng.bounded(360)), 160, 90));
+    painter.fillRect(image.rect(), gradient);
+    for (int b = 0; b < 12; ++b)
+        painter.fillRect(static_cast<int>(rng.bounded(1700)), static_cast<int>(rng.bounded(900)),
+                         static_cast<int>(rng.bounded(600)), static_cast<int>(rng.bounded(400)),
+                         QColor::fromRgb(rng.generate()));
+    painter.end();
+    for (int y = 0; y < 1080; y += 2) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < 1920; x += 3)
+            row[x] ^= rng.generate() & 0x001F1F1F;
+    }
+    QFile file(QDir(dir).filePath(fileName(i)));
+    return file.open(QIODevice::WriteOnly) && file.write(encodeScreenPng(image, 4)) > 0;
+}
+
+// Written on all cores: one at a time takes minutes for 2000. Only `distinct` pictures are
+// written (2000 take 4.6 GB); the other names are hard links to them. Each name is decoded on its
+// own all the same: both grids key their pictures by name.
+int generate(const QString &dir, int count, int distinct)
 {
     QDir().mkpath(dir);
-    QRandomGenerator rng(42);
-    for (int i = 0; i < count; ++i) {
-        QImage image(1920, 1080, QImage::Format_RGB32);
-        QPainter painter(&image);
-        QLinearGradient gradient(0, 0, 1920, 1080);
-        gradient.setColorAt(0, QColor::fromHsv(static_cast<int>(rng.bounded(360)), 120, 200));
-        gradient.setColorAt(1, QColor::fromHsv(static_cast<int>(rng.bounded(360)), 160, 90));
-        painter.fillRect(image.rect(), gradient);
-        for (int b = 0; b < 12; ++b)
-            painter.fillRect(static_cast<int>(rng.bounded(1700)), static_cast<int>(rng.bounded(900)),
-                             static_cast<int>(rng.bounded(600)), static_cast<int>(rng.bounded(400)),
-                             QColor::fromRgb(rng.generate()));
-        painter.end();
-        for (int y = 0; y < 1080; y += 2) {
-            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < 1920; x += 3)
-                row[x] ^= rng.generate() & 0x001F1F1F;
-        }
-        QFile file(QDir(dir).filePath(fileName(i)));
-        if (!file.open(QIODevice::WriteOnly) || file.write(encodeScreenPng(image, 4)) <= 0)
-            return 1;
+    distinct = std::clamp(distinct, 1, count);
+    std::atomic<int> failed{0};
+    QThreadPool pool;
+    for (int i = 0; i < distinct; ++i)
+        pool.start([&dir, &failed, i] {
+            if (!generateOne(dir, i))
+                failed.fetch_add(1);
+        });
+    pool.waitForDone();
+    for (int i = distinct; i < count; ++i) {
+        const QByteArray from = QFile::encodeName(QDir(dir).filePath(fileName(i % distinct)));
+        const QByteArray to = QFile::encodeName(QDir(dir).filePath(fileName(i)));
+        if (::link(from.constData(), to.constData()) != 0)
+            failed.fetch_add(1);
     }
-    return 0;
+    return failed.load() == 0 ? 0 : 1;
 }
 
 const char *kGrid = R"(
@@ -112,21 +138,36 @@ GridView {
 }
 )";
 
+// Runs the event loop for `ms`, as the program's own loop runs. Not processEvents(): outside of
+// an event loop, the views' deleteLater() never happens, so tiles scrolled past stay alive and
+// never cancel their pictures.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Waits (spinning the loop) until the grid's visible tiles are decoded and one more frame is out.
 double untilPainted(QQuickView &view, QQuickItem *grid, const QElapsedTimer &clock)
 {
     for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        bool ready = false;
-        QMetaObject::invokeMethod(grid, "visibleReady", Q_RETURN_ARG(bool, ready));
-        if (ready)
+        spin(5);
+        // A function declared in QML returns a QVariant: asked for a bool, the call fails and
+        // says nothing.
+        QVariant ready;
+        if (!QMetaObject::invokeMethod(grid, "visibleReady", Q_RETURN_ARG(QVariant, ready))) {
+            std::fprintf(stderr, "visibleReady() could not be called\n");
+            std::exit(1);
+        }
+        if (ready.toBool())
             break;
     }
-    bool swapped = false;
+    std::atomic<bool> swapped{false};
     auto connection = QObject::connect(&view, &QQuickWindow::frameSwapped, [&swapped] { swapped = true; });
     view.update();
     while (!swapped)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        spin(5);
     QObject::disconnect(connection);
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
@@ -158,9 +199,18 @@ int measureGrid(bool viaProvider, const QString &dir, int count)
     view.resize(1920, 1040);
     const long rssStart = statusKib("VmRSS");
     QElapsedTimer clock;
+    // The first frame of the window (tiles still empty): the part of the first paint that no
+    // decoder can shorten.
+    // Told on the render thread.
+    std::atomic<qint64> firstFrame{-1};
+    auto frames = QObject::connect(&view, &QQuickWindow::frameSwapped, [&] {
+        qint64 none = -1;
+        firstFrame.compare_exchange_strong(none, clock.nsecsElapsed());
+    });
     clock.start();
     view.show();
     const double first = untilPainted(view, grid, clock);
+    QObject::disconnect(frames);
     const long rssFirst = statusKib("VmRSS");
 
     const qreal screen = grid->height();
@@ -173,7 +223,7 @@ int measureGrid(bool viaProvider, const QString &dir, int count)
     clock.restart();
     for (qreal y = 3 * screen; y < end; y += screen) {
         grid->setProperty("contentY", y);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 16);
+        spin(16);
     }
     grid->setProperty("contentY", end);
     const double toEnd = untilPainted(view, grid, clock);
@@ -181,16 +231,17 @@ int measureGrid(bool viaProvider, const QString &dir, int count)
     grid->setProperty("contentY", 0);
     const double back = untilPainted(view, grid, clock);
 
-    std::printf("{\"mode\": \"%s\", \"first_ms\": %.1f, \"three_down_ms\": %.1f, \"to_end_ms\": %.1f, "
+    std::printf("{\"mode\": \"%s\", \"frame_ms\": %.1f, \"first_ms\": %.1f, \"three_down_ms\": %.1f, \"to_end_ms\": %.1f, "
                 "\"back_ms\": %.1f, \"rss_start_kib\": %ld, \"rss_first_kib\": %ld, \"rss_end_kib\": %ld, "
                 "\"peak_kib\": %ld}\n",
-                viaProvider ? "provider" : "plain", first, threeDown, toEnd, back, rssStart, rssFirst,
+                viaProvider ? "provider" : "plain", static_cast<double>(firstFrame.load()) / 1e6, first, threeDown, toEnd, back, rssStart, rssFirst,
                 statusKib("VmRSS"), statusKib("VmHWM"));
     delete grid;
     return 0;
 }
 
-// The viewer's page: the file decoded to fit a 1920x1040 window's box, through the page provider.
+// The viewer's page: the file decoded to fit a 1920x1040 window's box (the viewer's box: 48 px
+// in, and 72 more for the bars above and below), through the page provider.
 int measureViewer(const QString &path)
 {
     QQuickView view;
@@ -203,29 +254,36 @@ import QtQuick
 Rectangle {
     width: 1920; height: 1040; color: "black"
     property alias status: image.status
+    property alias source: image.source
     Image {
         id: image
         x: 48; y: 120; width: parent.width - 96; height: parent.height - 240
         fillMode: Image.PreserveAspectFit; asynchronous: true
         sourceSize.width: width; sourceSize.height: height
-        source: "image://pages/x/0"
+        source: ""
     }
 }
 )", QUrl());
     auto *root = qobject_cast<QQuickItem *>(component.create());
     view.setContent(QUrl(), &component, root);
     view.resize(1920, 1040);
+    // The window is up and drawn first: what is measured is the picture alone.
+    std::atomic<bool> swapped{false};
+    QObject::connect(&view, &QQuickWindow::frameSwapped, [&swapped] { swapped = true; });
+    view.show();
+    while (!swapped)
+        spin(5);
+    spin(200);
     const long rssStart = statusKib("VmRSS");
     QElapsedTimer clock;
     clock.start();
-    view.show();
+    root->setProperty("source", QUrl(QStringLiteral("image://pages/x/0")));
     while (root->property("status").toInt() != 1)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    bool swapped = false;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, [&swapped] { swapped = true; });
+        spin(5);
+    swapped = false;
     view.update();
     while (!swapped)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        spin(5);
     const double opened = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     std::printf("{\"mode\": \"viewer\", \"open_ms\": %.1f, \"rss_start_kib\": %ld, \"rss_kib\": %ld, \"peak_kib\": %ld}\n",
                 opened, rssStart, statusKib("VmRSS"), statusKib("VmHWM"));
@@ -239,12 +297,12 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     const QStringList args = QGuiApplication::arguments().mid(1);
-    if (args.size() == 3 && args[0] == QLatin1String("generate"))
-        return generate(args[1], args[2].toInt());
+    if (args.size() == 4 && args[0] == QLatin1String("generate"))
+        return generate(args[1], args[2].toInt(), args[3].toInt());
     if (args.size() == 3 && (args[0] == QLatin1String("provider") || args[0] == QLatin1String("plain")))
         return measureGrid(args[0] == QLatin1String("provider"), args[1], args[2].toInt());
     if (args.size() == 2 && args[0] == QLatin1String("viewer"))
         return measureViewer(args[1]);
-    std::fprintf(stderr, "usage: bench_gallery_grid generate|provider|plain <dir> <count> | viewer <file.png>\n");
+    std::fprintf(stderr, "usage: bench_gallery_grid generate <dir> <count> <distinct> | provider|plain <dir> <count> | viewer <file.png>\n");
     return 2;
 }

@@ -144,6 +144,122 @@ def gallery_and_viewer():
         assert app.wait_exit() == 0
 
 
+RED = ITEMS[0][5][2]
+
+
+def red_span(app, y, left, width):
+    """Where the first image (red) lies on one row of the screen: (first x, last x) or None."""
+    row = app.pixels(left, y, width, 1)[0]
+    xs = [x for x, p in enumerate(row) if all(abs(a - b) <= 12 for a, b in zip(p, RED))]
+    return (left + xs[0], left + xs[-1]) if xs else None
+
+
+def wait_span(app, y, left, width, check, what):
+    deadline = time.monotonic() + display.WAIT
+    while True:
+        span = red_span(app, y, left, width)
+        if span and check(span):
+            return span
+        assert time.monotonic() < deadline, f"{what}: the image spans {span} on row {y}"
+        time.sleep(0.2)
+
+
+def viewer_gestures():
+    """The hover arrows (named, pressable through the tree), a double click zooming in and out,
+    a drag panning the zoomed image, the wheel zooming, and a vertical drag closing the viewer;
+    all with the pointer (XTest). A pinch cannot be made through XTest: it is driven by touch
+    points in tests/ui/viewer (test_viewer_gestures)."""
+    with display.Copy("gestures") as app:
+        seed(app)
+        app.start("-v")
+        open_gallery(app)
+        app.press("Shot #1 50%.png", role="push button")
+        app.find(PEER_NAME, role="label")
+
+        # The arrows: only "Next image" on the first image; each pages.
+        assert not app.exists("Previous image", role="push button")
+        app.press("Next image", role="push button")
+        app.find("This Device", role="label")
+        app.press("Previous image", role="push button", via="action")
+        app.find(PEER_NAME, role="label")
+        app.wait_gone("Previous image", role="push button")
+
+        x, y, w, h = app.wait_window().extents
+        cx, cy = x + w // 2, y + h // 2
+        # A row below the centre, clear of the arrows.
+        row = cy + 100
+        fitted = wait_span(app, row, x, w, lambda s: s[1] - s[0] > 200, "the image shown")
+        width = fitted[1] - fitted[0]
+        app.screenshot("gestures-fitted", window_only=True)
+
+        # A double click zooms in around the pointer: the image grows past the window's sides,
+        # the arrows go, and Right no longer pages.
+        app.double_click_at(cx, cy)
+        wait_span(app, row, x, w, lambda s: s[0] <= x + 2 and s[1] >= x + w - 3, "zoomed in")
+        app.wait_gone("Next image", role="push button")
+        app.screenshot("gestures-zoomed", window_only=True)
+        app.key("Right")
+        time.sleep(1)
+        app.find(PEER_NAME, role="label")
+
+        # A drag pans the zoomed image (its left side comes into the window) and neither pages
+        # nor closes.
+        app.drag((cx, cy), (cx + 500, cy))
+        panned = wait_span(app, row, x, w, lambda s: s[0] > x + 2, "panned")
+        # Zoomed twice around the centre, the left side stood at centre - width; 500 px on.
+        assert abs(panned[0] - (cx - width + 500)) <= 16, (panned, cx, width)
+        app.find(PEER_NAME, role="label")
+        app.find("Close", role="push button")
+
+        # A second double click zooms out to the fitted image.
+        app.double_click_at(cx, cy)
+        wait_span(app, row, x, w, lambda s: abs(s[0] - fitted[0]) <= 3 and abs(s[1] - fitted[1]) <= 3,
+                  "zoomed out")
+        app.find("Next image", role="push button")
+
+        # A wheel notch up zooms by 1.2 around the pointer, one down zooms back.
+        app.wheel_at(cx, cy, 1)
+        wait_span(app, row, x, w, lambda s: abs((s[1] - s[0]) / width - 1.2) < 0.03, "zoomed by the wheel")
+        app.wheel_at(cx, cy, -1)
+        wait_span(app, row, x, w, lambda s: abs(s[0] - fitted[0]) <= 3 and abs(s[1] - fitted[1]) <= 3,
+                  "back by the wheel")
+
+        # A short vertical drag springs back; a long one closes the viewer.
+        app.drag((cx, cy), (cx, cy + 60))
+        wait_span(app, row, x, w, lambda s: abs(s[0] - fitted[0]) <= 3 and abs(s[1] - fitted[1]) <= 3,
+                  "back after a short drag")
+        app.find("Close", role="push button")
+        app.drag((cx, cy), (cx, cy + h // 4))
+        app.wait_gone("Close", role="push button")
+        app.find("Shot #1 50%.png", role="push button")
+
+        app.key("ctrl+q")
+        assert app.wait_exit() == 0
+
+
+def undo_after_the_viewer_closed():
+    """Moved to the trash in the viewer, the viewer closed, then Undo: the image is back in the
+    gallery (and its preferences entry no longer deleted)."""
+    with display.Copy("undo-closed") as app:
+        seed(app)
+        app.start("-v")
+        open_gallery(app)
+        app.press("Shot 3.png", role="push button")
+        app.press("Delete", role="push button")
+        app.find("Moved to Trash", role="label")
+        # The message lasts four seconds: Undo is pressed as soon as the viewer has gone.
+        app.key("Escape")
+        app.wait_gone("Close", role="push button")
+        assert not app.exists("Shot 3.png", role="push button")
+        app.press("Undo", role="push button")
+        app.find("Restored", role="label")
+        app.find("Shot 3.png", role="push button")
+        app.wait_prefs(lambda p: not any(json.loads(t).get("whenDeleted") for t in p.get("gallery_items", [])),
+                       what="whenDeleted to be cleared")
+        app.key("ctrl+q")
+        assert app.wait_exit() == 0
+
+
 def trash_and_crop():
     with display.Copy("trash-crop") as app:
         gallery = seed(app)
@@ -335,5 +451,5 @@ def looks():
             assert app.wait_exit() == 0
 
 
-display.run(gallery_and_viewer, trash_and_crop, selection_and_share, crop_under_a_file_size_limit, save_as_and_open,
+display.run(gallery_and_viewer, viewer_gestures, undo_after_the_viewer_closed, trash_and_crop, selection_and_share, crop_under_a_file_size_limit, save_as_and_open,
             looks)

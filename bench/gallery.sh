@@ -43,6 +43,7 @@ for ((i = 0; i < rounds; i++)); do
   if ((i % 2 == 0)); then order="provider plain"; else order="plain provider"; fi
   for mode in $order; do run "$mode" "$data/grid" 2000 >>"$results"; done
   run viewer "$data/8k.png" >>"$results"
+  run decode "$data/grid" 30 >>"$results"
 done
 echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$results" <<'PY'
@@ -56,7 +57,9 @@ print(f"medians of {sum(r['mode'] == 'provider' for r in runs)} rounds")
 for key in ("frame_ms", "first_ms", "three_down_ms", "to_end_ms", "back_ms", "rss_first_kib", "rss_end_kib", "peak_kib"):
     p, q = med("provider", key), med("plain", key)
     print(f"{key:14} provider {p:10.1f}  plain {q:10.1f}  ratio {p / q:6.3f}")
-print(f"viewer 8K      open {med('viewer', 'open_ms'):.1f} ms, "
+print(f"thumbnail decode {med('decode', 'thumbnail_ms'):.1f} ms on one thread, "
+      f"{next(r['threads'] for r in runs if r['mode'] == 'decode')} decoder threads")
+print(f"viewer 8K      open {med('viewer', 'open_ms'):.1f} ms (decode alone {med('viewer', 'decode_ms'):.1f} ms), "
       f"+{(med('viewer', 'rss_kib') - med('viewer', 'rss_start_kib')) / 1024:.1f} MiB resident, "
       f"peak {med('viewer', 'peak_kib') / 1024:.1f} MiB")
 PY

@@ -4,6 +4,7 @@
 // first screen, and the resident memory. One run prints one JSON line.
 //   bench_gallery_grid generate <dir> <count> <distinct> writes <count> noisy 1920x1080 screenshots
 //   bench_gallery_grid provider|plain <dir> <count>     measures one grid
+//   bench_gallery_grid decode <dir> <count>             decodes <count> thumbnails one after another
 //   bench_gallery_grid viewer <file.png>                opens one picture the way the viewer does
 
 #include "ui/gallery/GalleryImages.h"
@@ -285,9 +286,29 @@ Rectangle {
     while (!swapped)
         spin(5);
     const double opened = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    std::printf("{\"mode\": \"viewer\", \"open_ms\": %.1f, \"rss_start_kib\": %ld, \"rss_kib\": %ld, \"peak_kib\": %ld}\n",
-                opened, rssStart, statusKib("VmRSS"), statusKib("VmHWM"));
+    const long rss = statusKib("VmRSS");
+    const long peak = statusKib("VmHWM");
+    // The decode alone, on this thread, of the same file to the same box: what no drawing adds.
+    clock.restart();
+    const QImage page = ImageLibrary::decode(ImageLibrary::Kind::page, path, QSize(1920 - 96, 1040 - 240));
+    const double decoded = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    std::printf("{\"mode\": \"viewer\", \"open_ms\": %.1f, \"decode_ms\": %.1f, \"page\": \"%dx%d\", "
+                "\"rss_start_kib\": %ld, \"rss_kib\": %ld, \"peak_kib\": %ld}\n",
+                opened, decoded, page.width(), page.height(), rssStart, rss, peak);
     delete root;
+    return 0;
+}
+
+// One thumbnail decode after another on one thread: the cost a decoder pays per tile.
+int measureDecode(const QString &dir, int count)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i)
+        if (ImageLibrary::decode(ImageLibrary::Kind::thumbnail, QDir(dir).filePath(fileName(i)), QSize(500, 0)).isNull())
+            return 1;
+    std::printf("{\"mode\": \"decode\", \"thumbnail_ms\": %.1f, \"threads\": %d}\n",
+                static_cast<double>(clock.nsecsElapsed()) / 1e6 / count, ImageLibrary().pool().maxThreadCount());
     return 0;
 }
 
@@ -301,8 +322,10 @@ int main(int argc, char *argv[])
         return generate(args[1], args[2].toInt(), args[3].toInt());
     if (args.size() == 3 && (args[0] == QLatin1String("provider") || args[0] == QLatin1String("plain")))
         return measureGrid(args[0] == QLatin1String("provider"), args[1], args[2].toInt());
+    if (args.size() == 3 && args[0] == QLatin1String("decode"))
+        return measureDecode(args[1], args[2].toInt());
     if (args.size() == 2 && args[0] == QLatin1String("viewer"))
         return measureViewer(args[1]);
-    std::fprintf(stderr, "usage: bench_gallery_grid generate <dir> <count> <distinct> | provider|plain <dir> <count> | viewer <file.png>\n");
+    std::fprintf(stderr, "usage: bench_gallery_grid generate <dir> <count> <distinct> | provider|plain|decode <dir> <count> | viewer <file.png>\n");
     return 2;
 }

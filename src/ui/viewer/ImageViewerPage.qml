@@ -139,6 +139,9 @@ Page {
                 Layout.preferredHeight: 32
                 text: page.model ? page.model.title : ""
                 textFormat: Text.PlainText
+                // Set, so that it follows the layout's direction and not the name's own: a Latin
+                // name stands beside the close button in Arabic too.
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pixelSize: 22
@@ -150,6 +153,7 @@ Page {
                 Layout.fillWidth: true
                 text: page.model ? page.model.dateText : ""
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 font.pixelSize: 14
                 color: "#BDBDBD"
             }

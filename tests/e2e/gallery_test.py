@@ -88,6 +88,14 @@ def stored_items(app):
     return [json.loads(t) for t in app.prefs().get("gallery_items", [])]
 
 
+def assert_controls_named(app):
+    """Every control on screen has a name of its own (a screen reader tells them apart)."""
+    controls = [n for n in app.dump() if n.interactive and n.showing]
+    assert display.unnamed_controls(controls) == [], display.format_dump(display.unnamed_controls(controls))
+    names = [n.name for n in controls]
+    assert len(names) == len(set(names)), sorted(n for n in names if names.count(n) > 1)
+
+
 def open_gallery(app):
     app.press("Gallery", role="list item")
     app.find("Shot #1 50%.png", role="push button")
@@ -100,6 +108,7 @@ def gallery_and_viewer():
         open_gallery(app)
         for _, name, *_ in ITEMS:
             app.find(name, role="push button")
+        assert_controls_named(app)
         app.screenshot("grid-wide", window_only=True)
 
         # A source chip filters: the peer's images only.
@@ -147,11 +156,28 @@ def gallery_and_viewer():
 RED = ITEMS[0][5][2]
 
 
+def colour_span(line, rgb, start):
+    """Where a colour lies on a line of pixels that begins at `start`: (first, last) or None."""
+    at = [i for i, p in enumerate(line) if all(abs(a - b) <= 12 for a, b in zip(p, rgb))]
+    return (start + at[0], start + at[-1]) if at else None
+
+
 def red_span(app, y, left, width):
     """Where the first image (red) lies on one row of the screen: (first x, last x) or None."""
-    row = app.pixels(left, y, width, 1)[0]
-    xs = [x for x, p in enumerate(row) if all(abs(a - b) <= 12 for a, b in zip(p, RED))]
-    return (left + xs[0], left + xs[-1]) if xs else None
+    return colour_span(app.pixels(left, y, width, 1)[0], RED, left)
+
+
+def shown_size(app, rgb):
+    """The size of the one-coloured image the viewer shows, measured through its centre."""
+    x, y, w, h = app.wait_window().extents
+    deadline = time.monotonic() + display.WAIT
+    while True:
+        across = colour_span(app.pixels(x, y + h // 2, w, 1)[0], rgb, x)
+        down = colour_span([r[0] for r in app.pixels(x + w // 2, y, 1, h)], rgb, y)
+        if across and down:
+            return across[1] - across[0] + 1, down[1] - down[0] + 1
+        assert time.monotonic() < deadline, "the image is not shown"
+        time.sleep(0.2)
 
 
 def wait_span(app, y, left, width, check, what):
@@ -183,6 +209,7 @@ def viewer_gestures():
         app.press("Previous image", role="push button", via="action")
         app.find(PEER_NAME, role="label")
         app.wait_gone("Previous image", role="push button")
+        assert_controls_named(app)
 
         x, y, w, h = app.wait_window().extents
         cx, cy = x + w // 2, y + h // 2
@@ -268,7 +295,10 @@ def trash_and_crop():
 
         # Crop to a square: the same name and item, a square PNG, no other file.
         before = sorted(os.listdir(gallery))
+        blue = ITEMS[2][5][2]
         app.press("Shot 3.png", role="push button")
+        wide, high = shown_size(app, blue)
+        assert wide > high * 1.4, (wide, high)
         app.press("Edit", role="push button")
         app.press("Square", role="push button")
         app.screenshot("crop-page", window_only=True)
@@ -281,6 +311,14 @@ def trash_and_crop():
             time.sleep(0.2)
         assert sorted(os.listdir(gallery)) == before
         assert [i["fileName"] for i in stored_items(app)] == [n for _, n, *_ in ITEMS]
+        # The viewer shows the square at once.
+        deadline = time.monotonic() + display.WAIT
+        while True:
+            wide, high = shown_size(app, blue)
+            if abs(wide - high) <= 2:
+                break
+            assert time.monotonic() < deadline, (wide, high)
+            time.sleep(0.2)
         app.key("Escape")
         app.find("Shot 3.png", role="push button")
         app.screenshot("grid-after-crop", window_only=True)
@@ -325,6 +363,7 @@ def selection_and_share():
             app.find("1 of 4 selected", role="label")
             app.press("own-2.png", role="push button")
             app.find("2 of 4 selected", role="label")
+            assert_controls_named(app)
             app.screenshot("selection-bar", window_only=True)
             app.press("Share", role="push button")
             app.wait_gone("2 of 4 selected", role="label")

@@ -40,15 +40,15 @@ private slots:
 
 void TextsTest::treeHoldsEveryKeyOnce()
 {
-    QCOMPARE(kTextKeyCount, 193);
+    QCOMPARE(kTextKeyCount, 195);
     std::map<TextKind, int> kinds;
     QSet<QString> paths;
     for (const auto &info : kTextKeys) {
         ++kinds[info.kind];
         paths.insert(QString::fromLatin1(info.path));
     }
-    QCOMPARE(paths.size(), 193);
-    QCOMPARE(kinds[TextKind::plain], 167); // help.content, the one markdown text, is plain
+    QCOMPARE(paths.size(), 195);
+    QCOMPARE(kinds[TextKind::plain], 169); // help.content, the one markdown text, is plain
     QCOMPARE(kinds[TextKind::parameter], 20);
     QCOMPARE(kinds[TextKind::plural], 5);
     QCOMPARE(kinds[TextKind::list], 1);

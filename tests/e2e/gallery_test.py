@@ -231,7 +231,7 @@ def viewer_gestures():
 
         # A drag pans the zoomed image (its left side comes into the window) and neither pages
         # nor closes.
-        app.drag((cx, cy), (cx + 500, cy))
+        app.pointer_drag((cx, cy), (cx + 500, cy))
         panned = wait_span(app, row, x, w, lambda s: s[0] > x + 2, "panned")
         # Zoomed twice around the centre, the left side stood at centre - width; 500 px on.
         assert abs(panned[0] - (cx - width + 500)) <= 16, (panned, cx, width)
@@ -252,11 +252,11 @@ def viewer_gestures():
                   "back by the wheel")
 
         # A short vertical drag springs back; a long one closes the viewer.
-        app.drag((cx, cy), (cx, cy + 60))
+        app.pointer_drag((cx, cy), (cx, cy + 60))
         wait_span(app, row, x, w, lambda s: abs(s[0] - fitted[0]) <= 3 and abs(s[1] - fitted[1]) <= 3,
                   "back after a short drag")
         app.find("Close", role="push button")
-        app.drag((cx, cy), (cx, cy + h // 4))
+        app.pointer_drag((cx, cy), (cx, cy + h // 4))
         app.wait_gone("Close", role="push button")
         app.find("Shot #1 50%.png", role="push button")
 

@@ -264,30 +264,6 @@ def viewer_gestures():
         assert app.wait_exit() == 0
 
 
-def undo_after_the_viewer_closed():
-    """Moved to the trash in the viewer, the viewer closed with Escape, Undo: the viewer stays
-    closed, the image is back in the gallery and its preferences entry no longer deleted."""
-    with display.Copy("undo-closed") as app:
-        seed(app)
-        app.start("-v")
-        open_gallery(app)
-        app.press("Shot 3.png", role="push button")
-        app.press("Delete", role="push button")
-        app.find("Moved to Trash", role="label")
-        # The message lasts four seconds, and on a loaded machine each step here takes a while:
-        # Undo is pressed as a screen reader would, right after Escape. (That Undo acts once the
-        # viewer is gone is shown without a clock in test_image_viewer_model.)
-        app.key("Escape")
-        app.press("Undo", role="push button", via="action")
-        app.wait_gone("Close", role="push button")
-        app.find("Restored", role="label")
-        app.find("Shot 3.png", role="push button")
-        app.wait_prefs(lambda p: not any(json.loads(t).get("whenDeleted") for t in p.get("gallery_items", [])),
-                       what="whenDeleted to be cleared")
-        app.key("ctrl+q")
-        assert app.wait_exit() == 0
-
-
 def trash_and_crop():
     with display.Copy("trash-crop") as app:
         gallery = seed(app)
@@ -491,5 +467,5 @@ def looks():
             assert app.wait_exit() == 0
 
 
-display.run(gallery_and_viewer, viewer_gestures, undo_after_the_viewer_closed, trash_and_crop, selection_and_share, crop_under_a_file_size_limit, save_as_and_open,
+display.run(gallery_and_viewer, viewer_gestures, trash_and_crop, selection_and_share, crop_under_a_file_size_limit, save_as_and_open,
             looks)

@@ -61,7 +61,8 @@ def this_device(preview):
 
             app.press("This Device", role="push button")
             app.wait_window_hidden()
-            app.wait_window()
+            # Back where it stood, at its size.
+            assert list(app.wait_window().extents) == [x, y, w, h], app.wait_window().extents
             deadline = time.monotonic() + display.WAIT
             while not screenshots(app.gallery_dir) - before:
                 assert time.monotonic() < deadline, "no picture of this device in the gallery"

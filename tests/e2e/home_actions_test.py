@@ -1,14 +1,10 @@
 """What the home window does for a user of the real program: the capture options written to the
-preferences, files dropped on it from another program, a capture of this device, and a server
-that could not start, restarted from the window."""
+preferences, files dropped on it from another program, and a server that could not start,
+restarted from the window."""
 
-import glob
-import json
 import os
-import struct
 import tempfile
 import time
-import zlib
 
 import display
 
@@ -65,88 +61,6 @@ def dropping_two_pngs():
                 f"{original} did not arrive unchanged: {stored}"
         print("gallery_items:", prefs["gallery_items"])
         app.screenshot("drop-done", window_only=True)
-
-
-def png_size(path):
-    """(width, height) of a PNG file."""
-    with open(path, "rb") as f:
-        head = f.read(24)
-    if head[:8] != b"\x89PNG\r\n\x1a\n":
-        raise AssertionError(f"{path} is not a PNG")
-    return struct.unpack(">II", head[16:24])
-
-
-def png_pixels(path):
-    """The pixels of an 8-bit RGB or RGBA PNG (not interlaced), as a list of rows, each a list of
-    (r, g, b) tuples: enough to tell what a screenshot the program wrote shows."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise AssertionError(f"{path} is not a PNG")
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        (length,), kind = struct.unpack(">I", data[pos:pos + 4]), data[pos + 4:pos + 8]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", data[pos + 8:pos + 21])
-        elif kind == b"IDAT":
-            idat += data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace:
-        raise AssertionError(f"{path}: only 8-bit RGB or RGBA, not interlaced (depth {depth}, colour {colour})")
-    step = 3 if colour == 2 else 4
-    stride = width * step
-    raw = zlib.decompress(idat)
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride if kind else 0):
-            left = line[i - step] if i >= step else 0
-            up, up_left = previous[i], previous[i - step] if i >= step else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                guess = left + up - up_left
-                nearest = min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - up_left), 2, up_left))
-                line[i] = (line[i] + nearest[2]) & 0xFF
-        rows.append([tuple(line[x:x + 3]) for x in range(0, stride, step)])
-        previous = line
-    return rows
-
-
-def capturing_this_device():
-    """"This Device" steps the window aside, grabs the screen without it, brings the window back
-    where it was and puts the picture in the gallery (an item with no sender), shown in the viewer
-    (quick preview is on at first)."""
-    with display.Copy("this-device") as app:
-        app.start("-v")
-        app.wait_log(r"Server started")
-        x, y, width, height = app.wait_window().extents
-        pattern = os.path.join(app.gallery_dir, "Screenshot_*.png")
-        assert not glob.glob(pattern)
-        app.press("This Device", role="push button", in_popup=False)
-
-        app.wait_for("Edit", role="push button")  # the viewer
-        app.find("This Device", role="label")
-        app.screenshot("this-device-viewer", window_only=True)
-        assert app.wait_window().extents == [x, y, width, height]
-        prefs = app.wait_prefs(lambda p: p.get("gallery_items"), what="a gallery item")
-        (item,) = [json.loads(text) for text in prefs["gallery_items"]]
-        (picture,) = glob.glob(pattern)
-        assert item["fileName"] == os.path.basename(picture) and item.get("fingerprint") is None, item
-        assert png_size(picture) == (1920, 1080)
-        # Where the window stood the picture shows the bare screen (the pointer may cover a point).
-        pixels = png_pixels(picture)
-        background = pixels[0][0]
-        inside = [pixels[y + height * i // 10][x + width * j // 10] for i in range(1, 10) for j in range(1, 10)]
-        assert sum(point != background for point in inside) <= 2, (background, inside)
-        app.key("Escape")
-        app.find("This Device", role="push button", in_popup=False)
-        assert app.stop() == 0
 
 
 def restart_actions(app):
@@ -208,5 +122,4 @@ def restarting_a_server_that_could_not_start():
         app.find("Settings", interactive=True, in_popup=False)
 
 
-display.run(capture_options_reach_the_preferences, dropping_two_pngs, capturing_this_device,
-            restarting_a_server_that_could_not_start)
+display.run(capture_options_reach_the_preferences, dropping_two_pngs, restarting_a_server_that_could_not_start)

@@ -5,6 +5,7 @@
 // first half, then the rest) and then the sending side is shut.
 
 #include "network/http/BodyReading.h"
+#include "network/http/ByteStream.h"
 #include "network/http/HttpConnection.h"
 #include "network/http/Router.h"
 #include "network/protocol/ApiRoutes.h"
@@ -13,11 +14,7 @@
 #include "core/startup/Logging.h"
 
 #include <QCoreApplication>
-#include <QSslSocket>
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -31,12 +28,6 @@ namespace {
 // Rounds of the event loop after each piece: enough for a request to be parsed, routed, its body
 // read by the handler and the answer written, several times over for pipelined requests.
 constexpr int kRounds = 12;
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // A route that takes a JSON record, as the peer routes do: 400 for what does not decode.
 template <class R> RouteHandler recordRoute()
@@ -88,31 +79,55 @@ std::shared_ptr<const Router> makeRouter()
 
 std::shared_ptr<const Router> g_router;
 
-void sendAll(int fd, const std::uint8_t *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent < 0)
+// The client's side of one connection, in memory: what the fuzzer sends arrives in pieces,
+// answers go nowhere, and the client ends the stream when its input is spent.
+class MemoryStream : public ByteStream {
+public:
+    void receive(const std::uint8_t *data, std::size_t size)
+    {
+        if (!m_open)
             return; // the connection is gone: what is left goes nowhere, as on a real socket
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
+        m_in.append(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+        emit readyRead();
     }
-}
+    void endByClient() { finish(); }
 
-// What the connection answered; read so that its writes never block.
-void drain(int fd)
-{
-    char buffer[16 * 1024];
-    while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    qint64 bytesAvailable() const override { return m_in.size(); }
+    QByteArray read(qint64 maxBytes) override
+    {
+        const QByteArray piece = m_in.left(maxBytes);
+        m_in.remove(0, piece.size());
+        return piece;
     }
-}
+    void write(QByteArray bytes) override
+    {
+        if (m_open)
+            emit bytesWritten(bytes.size());
+    }
+    qint64 bytesToWrite() const override { return 0; }
+    void setReadLimit(qint64) override {}
+    void close() override { finish(); }
+    void abort() override { finish(); }
+    bool isOpen() const override { return m_open; }
+    QString failureText() const override { return {}; }
 
-void pump(int fd, const bool &closed)
+private:
+    void finish()
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        emit closed();
+    }
+
+    QByteArray m_in;
+    bool m_open = true;
+};
+
+void pump(const bool &closed)
 {
-    for (int round = 0; round < kRounds && !closed; ++round) {
+    for (int round = 0; round < kRounds && !closed; ++round)
         QCoreApplication::processEvents();
-        drain(fd);
-    }
 }
 
 } // namespace
@@ -132,26 +147,23 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    int fds[2];
-    check(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0);
-    auto *socket = new QSslSocket;
-    check(socket->setSocketDescriptor(fds[0]));
+    auto *stream = new MemoryStream;
     bool closed = false;
     {
-        HttpConnection connection(socket, g_router, ServerLimits{});
+        HttpConnection connection(stream, ConnectionPeer{QStringLiteral("10.0.0.2"), std::nullopt}, g_router,
+                                  ServerLimits{});
         QObject::connect(&connection, &HttpConnection::closed, [&closed] { closed = true; });
         const std::size_t half = size / 2;
-        sendAll(fds[1], data, half);
-        pump(fds[1], closed);
-        sendAll(fds[1], data + half, size - half);
-        pump(fds[1], closed);
-        ::shutdown(fds[1], SHUT_WR);
-        pump(fds[1], closed);
+        stream->receive(data, half);
+        pump(closed);
+        stream->receive(data + half, size - half);
+        pump(closed);
+        stream->endByClient();
+        pump(closed);
     }
     // Handlers still waiting for a body learn that it failed, and end.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (int round = 0; round < kRounds; ++round)
         QCoreApplication::processEvents();
-    ::close(fds[1]);
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "i18n/LocaleSettings.h"
 #include "platform/tray/TrayIcon.h"
 
+#include "support/AwaitTask.h"
+#include "support/LogRecorder.h"
 #include "support/StoreTestSupport.h"
 
 #include <QApplication>
@@ -13,10 +15,10 @@
 
 using namespace kestrine;
 using namespace Qt::Literals::StringLiterals;
-using kestrine::testing::await;
-using kestrine::testing::LogCatcher;
-using kestrine::testing::StoreFixture;
-using kestrine::testing::WritesFail;
+using kestrine::test::await;
+using kestrine::test::LogRecorder;
+using kestrine::test::StoreFixture;
+using kestrine::test::WritesFail;
 
 namespace {
 // One shell over a fresh preferences file and a plain window, with the process's exit recorded.
@@ -109,13 +111,13 @@ private slots:
     void failedGeometryWriteStillCloses()
     {
         ShellFixture f;
-        LogCatcher log;
+        LogRecorder log;
         {
             WritesFail failing;
             f.window.close();
         }
         QVERIFY(!f.window.isVisible());
-        QVERIFY(std::any_of(log.records.begin(), log.records.end(), [](const LogRecord &r) {
+        QVERIFY(std::any_of(log.records().begin(), log.records().end(), [](const LogRecord &r) {
             return r.loggerName == QLatin1String("WindowWatcher") && r.message == QLatin1String("Failed to close window") &&
                    r.level == LogLevel::Warning;
         }));

@@ -1,7 +1,8 @@
 #include "app/ExitAnnouncement.h"
 #include "app/PowerEvents.h"
 
-#include "support/StoreTestSupport.h"
+#include "support/AwaitTask.h"
+#include "support/LogRecorder.h"
 
 #include <QTest>
 
@@ -11,8 +12,8 @@
 
 using namespace kestrine;
 using namespace Qt::Literals::StringLiterals;
-using kestrine::testing::await;
-using kestrine::testing::LogCatcher;
+using kestrine::test::await;
+using kestrine::test::LogRecorder;
 
 namespace {
 // Records each action as a word, in the order the handler takes them.
@@ -72,10 +73,10 @@ private slots:
             throw std::runtime_error("no route");
             co_return;
         };
-        LogCatcher log;
+        LogRecorder log;
         await(handlePowerEvent(QStringLiteral("woke_up"), actions));
         QCOMPARE(recorded.calls, QStringList{u"take"_s});
-        QVERIFY(std::any_of(log.records.begin(), log.records.end(),
+        QVERIFY(std::any_of(log.records().begin(), log.records().end(),
                             [](const LogRecord &r) { return r.error == QStringLiteral("no route"); }));
     }
 
@@ -94,7 +95,7 @@ private slots:
     // A failing announcement is logged and counts as done: quitting goes on at once.
     void failingAnnouncement()
     {
-        LogCatcher log;
+        LogRecorder log;
         QElapsedTimer clock;
         clock.start();
         QVERIFY(await(announceWithin(
@@ -104,19 +105,19 @@ private slots:
             },
             std::chrono::seconds(30))));
         QVERIFY(clock.elapsed() < 20000);
-        QCOMPARE(log.records.size(), 1);
-        QCOMPARE(log.records[0].message, QStringLiteral("Sending the exit announcement failed"));
-        QCOMPARE(log.records[0].error, std::optional<QString>(QStringLiteral("socket gone")));
+        QCOMPARE(log.records().size(), 1);
+        QCOMPARE(log.records()[0].message, QStringLiteral("Sending the exit announcement failed"));
+        QCOMPARE(log.records()[0].error, std::optional<QString>(QStringLiteral("socket gone")));
     }
 
     // One that hangs costs the limit, not more.
     void hangingAnnouncement()
     {
-        LogCatcher log;
+        LogRecorder log;
         QVERIFY(!await(announceWithin(
             []() -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::hours(1)); }, std::chrono::milliseconds(100))));
-        QCOMPARE(log.records.size(), 1);
-        QCOMPARE(log.records[0].level, LogLevel::Warning);
+        QCOMPARE(log.records().size(), 1);
+        QCOMPARE(log.records()[0].level, LogLevel::Warning);
     }
 };
 

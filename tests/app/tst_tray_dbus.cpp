@@ -5,6 +5,7 @@
 #include "i18n/LocaleSettings.h"
 #include "platform/tray/TrayIcon.h"
 
+#include "support/AwaitTask.h"
 #include "support/DBusMenuProbe.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/StoreTestSupport.h"
@@ -16,8 +17,8 @@ using namespace kestrine;
 using namespace Qt::Literals::StringLiterals;
 using kestrine::test::DBusMenuProbe;
 using kestrine::test::FakeStatusNotifierWatcher;
-using kestrine::testing::await;
-using kestrine::testing::StoreFixture;
+using kestrine::test::await;
+using kestrine::test::StoreFixture;
 
 class TestTrayDBus : public QObject {
     Q_OBJECT

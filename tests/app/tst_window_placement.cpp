@@ -12,7 +12,7 @@
 #include <QWindow>
 
 using namespace kestrine;
-using kestrine::testing::StoreFixture;
+using kestrine::test::StoreFixture;
 
 namespace {
 struct Layout {

@@ -1,20 +1,20 @@
 #pragma once
 
+#include "support/AwaitTask.h"
+
 #include "i18n/LocaleSettings.h"
 
-#include <QEventLoop>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
 #include <map>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <set>
 
-namespace kestrine::testing {
+namespace kestrine::test {
 
 // Small language files for locales whose real files are not part of these tests.
 inline QByteArray fixtureFile(AppLocale locale)
@@ -83,56 +83,4 @@ public:
     }
 };
 
-// Runs the event loop until the task is done and hands back its result or its exception
-// (QCoro::waitFor would wait for ever on a task that throws).
-struct TaskOutcome {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-};
-
-template <class T> QCoro::Task<> collect(QCoro::Task<T> task, TaskOutcome *outcome, std::optional<T> *result)
-{
-    try {
-        result->emplace(co_await task);
-    } catch (...) {
-        outcome->error = std::current_exception();
-    }
-    outcome->done = true;
-    outcome->loop.quit();
-}
-
-inline QCoro::Task<> collect(QCoro::Task<> task, TaskOutcome *outcome)
-{
-    try {
-        co_await task;
-    } catch (...) {
-        outcome->error = std::current_exception();
-    }
-    outcome->done = true;
-    outcome->loop.quit();
-}
-
-template <class T> T await(QCoro::Task<T> task)
-{
-    TaskOutcome outcome;
-    std::optional<T> result;
-    collect(std::move(task), &outcome, &result);
-    if (!outcome.done)
-        outcome.loop.exec();
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    return *result;
-}
-
-inline void await(QCoro::Task<> task)
-{
-    TaskOutcome outcome;
-    collect(std::move(task), &outcome);
-    if (!outcome.done)
-        outcome.loop.exec();
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-}
-
-} // namespace kestrine::testing
+} // namespace kestrine::test

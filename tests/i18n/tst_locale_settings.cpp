@@ -17,7 +17,7 @@
 #include <QTest>
 
 using namespace kestrine;
-using namespace kestrine::testing;
+using namespace kestrine::test;
 
 Q_DECLARE_METATYPE(kestrine::AppLocale)
 Q_DECLARE_METATYPE(std::function<QString(const kestrine::Translations &)>)

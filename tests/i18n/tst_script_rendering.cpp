@@ -86,7 +86,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         m_settings = std::make_unique<LocaleSettings>(loadBundledTexts,
-                                                      std::make_shared<testing::FakeDeviceLocales>());
+                                                      std::make_shared<test::FakeDeviceLocales>());
         m_provider = std::make_unique<TranslationProvider>(*m_settings);
         m_switch = std::make_unique<LocaleSwitch>(*m_settings);
         m_provider->install(*engine);

@@ -16,7 +16,7 @@ Translations englishTree() { return Translations(TranslationMetadata{}, english(
 
 std::shared_ptr<const Translations> fixtureTree(AppLocale locale, std::optional<PluralResolver> rule = std::nullopt)
 {
-    auto own = std::make_shared<const LocaleTexts>(LocaleTexts::parse(testing::fixtureFile(locale), localeTag(locale)));
+    auto own = std::make_shared<const LocaleTexts>(LocaleTexts::parse(test::fixtureFile(locale), localeTag(locale)));
     return std::make_shared<const Translations>(TranslationMetadata{locale, {}, std::move(rule)}, own, english());
 }
 

@@ -24,7 +24,7 @@ class Setup : public QObject {
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        m_settings = std::make_unique<LocaleSettings>(m_files.loader(), std::make_shared<testing::FakeDeviceLocales>());
+        m_settings = std::make_unique<LocaleSettings>(m_files.loader(), std::make_shared<test::FakeDeviceLocales>());
         m_provider = std::make_unique<TranslationProvider>(*m_settings);
         m_control = std::make_unique<LocaleControl>(*m_settings);
         m_provider->install(*engine);
@@ -32,7 +32,7 @@ public slots:
     }
 
 private:
-    testing::CountingLoader m_files;
+    test::CountingLoader m_files;
     std::unique_ptr<LocaleSettings> m_settings;
     std::unique_ptr<TranslationProvider> m_provider;
     std::unique_ptr<LocaleControl> m_control;

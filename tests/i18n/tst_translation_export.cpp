@@ -8,7 +8,7 @@
 #include <QTest>
 
 using namespace kestrine;
-using namespace kestrine::testing;
+using namespace kestrine::test;
 
 Q_DECLARE_METATYPE(std::optional<kestrine::AppLocale>)
 

@@ -16,7 +16,6 @@
 #include <memory>
 
 using namespace kestrine::test;
-using namespace kestrine::testing;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-using namespace kestrine::testing;
+using namespace kestrine::test;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-using namespace kestrine::testing;
+using namespace kestrine::test;
 
 namespace {
 

@@ -6,11 +6,8 @@
 #include "network/discovery/DiscoveryProbes.h"
 #include "network/NetworkLog.h"
 
-#include "core/state/CoreProviders.h"
-#include "core/prefs/PreferencesStore.h"
-#include "core/identity/SecurityProvider.h"
-#include "core/state/Timings.h"
-#include "support/IdentityTestSupport.h"
+#include "support/TestContainer.h"
+#include "support/TestIdentity.h"
 
 #include <QTemporaryDir>
 
@@ -19,7 +16,7 @@
 #include <map>
 #include <memory>
 
-namespace kestrine::testing {
+namespace kestrine::test {
 
 // Answers probes from a table: a known address answers with its device after `delay`, any other
 // yields none after `delay`. Records every probe and the most that were at work at once.
@@ -88,18 +85,15 @@ struct DiscoveryFixture {
 
     explicit DiscoveryFixture(bool fakeProbes = true)
     {
-        container.overrideWith(persistenceProvider,
-                               std::make_shared<PersistenceService>(
-                                   PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")))));
-        container.overrideWith(deviceRawInfoProvider,
-                               std::make_shared<DeviceInfo>(DeviceInfo{DeviceType::linux, QStringLiteral("Linux"), 1}));
-        container.overrideWith(securityProvider, std::make_shared<SecurityNotifier>(container, sharedIdentity()));
         auto timings = std::make_shared<Timings>();
         timings->announcementProbeDelay = std::chrono::milliseconds(20);
         timings->multicastStopPoll = std::chrono::milliseconds(5);
         timings->shortClientTimeout = std::chrono::milliseconds(500);
         timings->shortAnswerTimeout = std::chrono::milliseconds(1000);
-        container.overrideWith(timingsProvider, timings);
+        DeviceSetup setup;
+        setup.identity = ownIdentity();
+        setup.timings = timings;
+        setUpContainer(container, dir.filePath(QStringLiteral("preferences.json")), setup);
         if (fakeProbes)
             container.overrideWith(discoveryProbesProvider, std::make_shared<DiscoveryProbes>(peers.probes()));
     }
@@ -113,4 +107,4 @@ struct DiscoveryFixture {
     }
 };
 
-} // namespace kestrine::testing
+} // namespace kestrine::test

@@ -9,7 +9,7 @@
 #include <QProcess>
 #include <QStringList>
 
-namespace kestrine::testing {
+namespace kestrine::test {
 
 class FakeSecretService {
 public:
@@ -91,4 +91,4 @@ private:
     QProcess m_process;
 };
 
-} // namespace kestrine::testing
+} // namespace kestrine::test

@@ -13,7 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace kestrine::testing {
+namespace kestrine::test {
 
 inline QString legacyK1Blob(const QByteArray &wrappingKey, const QString &plainBody)
 {
@@ -38,4 +38,4 @@ inline QString legacyK1Blob(const QByteArray &wrappingKey, const QString &plainB
     return QStringLiteral("k1:") + QString::fromLatin1(out.toBase64());
 }
 
-} // namespace kestrine::testing
+} // namespace kestrine::test

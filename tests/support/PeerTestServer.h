@@ -67,6 +67,17 @@ public:
         m_sockets.clear();
     }
 
+    // The requests received whose target starts with `prefix` (a path), in order.
+    QList<SeenRequest> requestsTo(const QByteArray &prefix) const
+    {
+        QList<SeenRequest> seen;
+        for (const SeenRequest &request : requests) {
+            if (request.target.startsWith(prefix))
+                seen << request;
+        }
+        return seen;
+    }
+
     Responder respond;
     // The next request that arrives on a connection which already served one finds the
     // connection closed under it, unread: an idle bound that fired as the request came in.

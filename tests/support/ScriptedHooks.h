@@ -1,7 +1,8 @@
 #pragma once
 
 // User-interface hooks that a test or the headless harness scripts: how the approval page
-// answers, what the confirmation and the dialogs return, and a record of what was shown.
+// answers, what the confirmation and the dialogs return, and a record of what was shown (snackbars,
+// the viewer, returns to the home page).
 
 #include "network/pairing/PairingApproval.h"
 #include "network/NetworkUiHooks.h"
@@ -42,12 +43,30 @@ public:
     // Approval pages the request closed itself (asker gone, server stopped, time up).
     int approvalPagesClosedByRequest = 0;
     std::vector<ShownSnackbar> snackbars;
+    // The action the last info snackbar offered.
+    QString lastActionLabel;
+    std::function<void()> lastAction;
     QStringList confirmSheets; // titles
     QStringList confirmDialogs; // titles
     QStringList confirmMessages;
     std::function<void(const ShownSnackbar &)> onSnackbar;
+    QList<bool> pops; // keepPairingApproval of each return to the home page
+    int viewerOpens = 0;
+    GalleryItems viewerItems;
+    QString viewerSource;
+
+    // The texts of the snackbars of one kind, in order.
+    QStringList errors() const { return textsOf(SnackbarKind::error); }
+    QStringList infos() const { return textsOf(SnackbarKind::info); }
 
     bool isRootMounted() override { return mounted; }
+    void popToHome(bool keepPairingApproval) override { pops << keepPairingApproval; }
+    void openImageViewer(const GalleryItems &items, int, const QString &sourceTag) override
+    {
+        ++viewerOpens;
+        viewerItems = items;
+        viewerSource = sourceTag;
+    }
     void bringWindowForward() override { ++windowBroughtForward; }
 
     QCoro::Task<std::optional<bool>> confirmPairingRequest(QString title, QString, QString) override
@@ -74,8 +93,10 @@ public:
     }
 
     void showErrorSnackbar(const QString &text) override { record(SnackbarKind::error, text); }
-    void showInfoSnackbar(const QString &text, const QString &, std::function<void()>) override
+    void showInfoSnackbar(const QString &text, const QString &actionLabel, std::function<void()> action) override
     {
+        lastActionLabel = actionLabel;
+        lastAction = std::move(action);
         record(SnackbarKind::info, text);
     }
 
@@ -89,6 +110,16 @@ public:
     }
 
 private:
+    QStringList textsOf(SnackbarKind kind) const
+    {
+        QStringList texts;
+        for (const ShownSnackbar &snackbar : snackbars) {
+            if (snackbar.kind == kind)
+                texts << snackbar.text;
+        }
+        return texts;
+    }
+
     void record(SnackbarKind kind, const QString &text)
     {
         snackbars.push_back({kind, text});

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-namespace kestrine::testing {
+namespace kestrine::test {
 
 inline const QString kKeyringId = QStringLiteral("secret-service");
 inline const QString kKeyringName = QStringLiteral("Secret Service");
@@ -75,4 +75,4 @@ inline std::shared_ptr<PersistenceService> preferencesProtectedBy(const QTempora
     return persistence;
 }
 
-} // namespace kestrine::testing
+} // namespace kestrine::test

@@ -1,31 +1,22 @@
 #pragma once
 
 // Shared fixtures of the store tests: a preferences file in a temporary folder, a container with
-// that persistence, a fixed clock, a log catcher and a way to make the next writes fail.
+// that persistence (support/TestContainer.h), a fixed clock and a way to make the next writes fail.
+
+#include "support/TestContainer.h"
 
 #include "core/records/Codecs.h"
-#include "core/state/Container.h"
-#include "core/state/CoreProviders.h"
-#include "core/startup/Logging.h"
-#include "core/prefs/PersistenceService.h"
-#include "core/prefs/PreferencesStore.h"
-#include "core/state/Timings.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QTemporaryDir>
 
-#include <qcoro/qcorotask.h>
-
 #include <csignal>
-#include <exception>
-#include <optional>
 #include <memory>
 #include <sys/resource.h>
 
-namespace kestrine::testing {
+namespace kestrine::test {
 
 // A temporary application data folder with "preferences.json" and a gallery folder, and a
 // container whose persistence reads that file.
@@ -53,11 +44,11 @@ struct StoreFixture {
         open();
     }
 
+    // A new container on the same file, as a new start would make.
     void open()
     {
         container = std::make_unique<Container>();
-        persistence = std::make_shared<PersistenceService>(PreferencesStore::open(prefsPath));
-        container->overrideWith(persistenceProvider, persistence);
+        persistence = setUpContainer(*container, prefsPath);
         container->overrideWith(clockProvider, clock);
     }
 
@@ -110,69 +101,6 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
-// Collects the log records while alive.
-class LogCatcher {
-public:
-    LogCatcher()
-    {
-        m_previous = logging::setListener([this](const LogRecord &r) { records.append(r); });
-    }
-    ~LogCatcher() { logging::setListener(m_previous); }
-    QList<LogRecord> records;
-
-private:
-    logging::Listener m_previous;
-};
-
-namespace detail {
-inline QCoro::Task<> awaitVoid(QCoro::Task<> task, std::exception_ptr *error, bool *done)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    *done = true;
-}
-template <class T> QCoro::Task<> awaitValue(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error, bool *done)
-{
-    try {
-        result->emplace(co_await std::move(task));
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    *done = true;
-}
-inline void spin(const bool &done)
-{
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-} // namespace detail
-
-// Waits for a task on the event loop and returns its value or rethrows its error
-// (QCoro::waitFor of QCoro 0.8 never returns when the task fails).
-inline void await(QCoro::Task<> task)
-{
-    std::exception_ptr error;
-    bool done = false;
-    auto waiter = detail::awaitVoid(std::move(task), &error, &done);
-    detail::spin(done);
-    if (error)
-        std::rethrow_exception(error);
-}
-template <class T> T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto waiter = detail::awaitValue<T>(std::move(task), &result, &error, &done);
-    detail::spin(done);
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-
 inline DateTime utc(const char *iso) { return *DateTime::parseIso8601(QString::fromLatin1(iso)); }
 
-} // namespace kestrine::testing
+} // namespace kestrine::test

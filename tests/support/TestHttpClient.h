@@ -3,6 +3,10 @@
 // A raw HTTPS client for server tests: it can present any certificate or none, bind a chosen
 // loopback source address, and send bytes exactly as a test writes them.
 
+#include "support/TestIdentity.h"
+
+#include "network/http/TlsConfig.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -32,6 +36,24 @@ struct ClientCertificate {
     QSslCertificate certificate;
     QSslKey key;
 };
+
+inline ClientCertificate clientCertificate(const StoredSecurityContext &identity)
+{
+    return {loadCertificate(identity), loadPrivateKey(identity)};
+}
+
+// The certificate a request presents, by the name a test table gives it: "own", "peer" or
+// "stranger" (the identities of support/TestIdentity.h); any other name presents none.
+inline std::optional<ClientCertificate> certificateOf(const QString &who)
+{
+    if (who == QLatin1String("own"))
+        return clientCertificate(ownIdentity());
+    if (who == QLatin1String("peer"))
+        return clientCertificate(peerIdentity());
+    if (who == QLatin1String("stranger"))
+        return clientCertificate(strangerIdentity());
+    return std::nullopt;
+}
 
 struct RawResponse {
     int status = 0;

@@ -1,13 +1,12 @@
 #pragma once
 
-// One device for transfer tests: its own preferences and gallery folder, a server identity, fast
-// timings, a recording user interface and a fake capture call that writes a fixed PNG.
+// One device for transfer tests: a server fixture with a scripted user interface and a fake
+// capture call that writes a fixed PNG.
 
-#include "support/AwaitTask.h"
-#include "network/NetworkUiHooks.h"
-#include "network/capture/ScreenCaptureCall.h"
+#include "support/ScriptedHooks.h"
 #include "support/ServerFixture.h"
-#include "support/TestIdentity.h"
+
+#include "network/capture/ScreenCaptureCall.h"
 
 #include "core/devices/FavoritesStore.h"
 #include "core/gallery/GalleryStore.h"
@@ -20,34 +19,6 @@
 #include <QImage>
 
 namespace kestrine::test {
-
-struct RecordingUiHooks : NetworkUiHooks {
-    bool mounted = true;
-    QStringList errors;
-    QStringList infos;
-    QString lastActionLabel;
-    std::function<void()> lastAction;
-    QList<bool> pops;
-    int viewerOpens = 0;
-    GalleryItems viewerItems;
-    QString viewerSource;
-
-    bool isRootMounted() override { return mounted; }
-    void popToHome(bool keepPairingApproval) override { pops << keepPairingApproval; }
-    void showErrorSnackbar(const QString &text) override { errors << text; }
-    void showInfoSnackbar(const QString &text, const QString &actionLabel, std::function<void()> action) override
-    {
-        infos << text;
-        lastActionLabel = actionLabel;
-        lastAction = std::move(action);
-    }
-    void openImageViewer(const GalleryItems &items, int, const QString &sourceTag) override
-    {
-        ++viewerOpens;
-        viewerItems = items;
-        viewerSource = sourceTag;
-    }
-};
 
 // A small valid PNG, the same bytes every time.
 inline QByteArray fixedPng()
@@ -68,21 +39,10 @@ struct CaptureCall {
     bool keepFile = true;
 };
 
-struct TransferNode {
-    explicit TransferNode(const TestIdentity &own) : identity(own)
+struct TransferNode : ServerFixture {
+    explicit TransferNode(const StoredSecurityContext &identity) : ServerFixture(identity)
     {
-        galleryPath = QDir(dir.path()).filePath(QStringLiteral("Gallery"));
-        {
-            PreferencesStore store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-            store.setString(settings::galleryPath.key, galleryPath);
-        }
-        container.overrideWith(persistenceProvider, std::make_shared<PersistenceService>(PreferencesStore::open(
-                                                        dir.filePath(QStringLiteral("preferences.json")))));
-        container.overrideWith(deviceRawInfoProvider, std::make_shared<DeviceInfo>(testDeviceInfo()));
-        container.overrideWith(securityProvider, std::make_shared<SecurityNotifier>(container, identity.stored));
-        timings->serverDrainTimeout = std::chrono::milliseconds(300);
         timings->serverHandshakeTimeout = std::chrono::milliseconds(1000);
-        container.overrideWith(timingsProvider, timings);
         container.overrideWith(networkUiHooksProvider, std::static_pointer_cast<NetworkUiHooks>(ui));
         auto call = std::make_shared<ScreenCaptureCall>();
         call->capture = [this](QString path, bool includeCursor, int modeOrMonitor, bool keepFile) -> QCoro::Task<bool> {
@@ -95,7 +55,6 @@ struct TransferNode {
         container.overrideWith(screenCaptureProvider, call);
     }
 
-    ServerNotifier &server() { return container.read(serverProvider); }
     quint16 start()
     {
         server().startServer(QStringLiteral("Node"), 0);
@@ -106,13 +65,13 @@ struct TransferNode {
     QStringList galleryFiles() { return QDir(galleryPath).entryList(QDir::Files | QDir::Hidden); }
 
     // Stores a paired record of the peer; returns its id (the pairId requests of the peer carry).
-    QString pair(const TestIdentity &peer, const QString &alias, std::int64_t port = 1, bool allowCapture = true,
+    QString pair(const StoredSecurityContext &peer, const QString &alias, std::int64_t port = 1, bool allowCapture = true,
                  std::optional<QString> pairId = newTimeBasedId(), std::optional<QString> editedAlias = std::nullopt,
                  QString id = newTimeBasedId())
     {
         FavoriteDevice device;
         device.id = id;
-        device.fingerprint = peer.fingerprint;
+        device.fingerprint = peer.certificateHash;
         device.ip = QStringLiteral("127.0.0.1");
         device.port = port;
         device.alias = alias;
@@ -124,12 +83,7 @@ struct TransferNode {
         return device.id;
     }
 
-    TestIdentity identity;
-    QTemporaryDir dir;
-    QString galleryPath;
-    Container container;
-    std::shared_ptr<Timings> timings = std::make_shared<Timings>();
-    std::shared_ptr<RecordingUiHooks> ui = std::make_shared<RecordingUiHooks>();
+    std::shared_ptr<ScriptedHooks> ui = std::make_shared<ScriptedHooks>();
     QByteArray png = fixedPng();
     bool captureSucceeds = true;
     QList<CaptureCall> captures;

@@ -26,7 +26,7 @@ struct UiFixture {
         container.read(persistenceProvider).store().setString(settings::galleryPath.key, gallery);
     }
 
-    testing::DiscoveryFixture discovery;
+    DiscoveryFixture discovery;
     Container &container = discovery.container;
     FakeDialogHost dialogs;
     SnackbarHost snackbars;

@@ -5,8 +5,8 @@
 #include <QTest>
 
 using namespace kestrine;
-using kestrine::testing::StoreFixture;
-using kestrine::testing::WritesFail;
+using kestrine::test::StoreFixture;
+using kestrine::test::WritesFail;
 
 Q_DECLARE_METATYPE(std::optional<QPointF>)
 

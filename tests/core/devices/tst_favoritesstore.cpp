@@ -1,6 +1,8 @@
 // The paired-device store. Every change is read back from a newly opened preferences
 // store on the same file, not only from memory.
 
+#include "support/AwaitTask.h"
+#include "support/LogRecorder.h"
 #include "support/StoreTestSupport.h"
 
 #include "core/prefs/DataReset.h"
@@ -13,7 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 using namespace kestrine;
-using namespace kestrine::testing;
+using namespace kestrine::test;
 
 namespace {
 
@@ -34,7 +36,7 @@ const FavoriteDevice B = device(QStringLiteral("B"));
 const FavoriteDevice C = device(QStringLiteral("C"));
 const FavoriteDevice D = device(QStringLiteral("D"));
 
-template <class A> void run(FavoritesNotifier &notifier, A action) { testing::await(notifier.dispatch(std::move(action))); }
+template <class A> void run(FavoritesNotifier &notifier, A action) { test::await(notifier.dispatch(std::move(action))); }
 
 } // namespace
 
@@ -282,10 +284,10 @@ private slots:
         auto t2 = favorites.dispatch(AddFavoriteDeviceAction(B));
         auto t3 = favorites.dispatch(ReorderFavoriteDevicesAction(1, 0));
         auto t4 = favorites.dispatch(UpdateFavoriteDeviceAction(A.fingerprint, QStringLiteral("A2"), A.ip, A.port));
-        testing::await(std::move(t1));
-        testing::await(std::move(t2));
-        testing::await(std::move(t3));
-        testing::await(std::move(t4));
+        test::await(std::move(t1));
+        test::await(std::move(t2));
+        test::await(std::move(t3));
+        test::await(std::move(t4));
         FavoriteDevice a2 = A;
         a2.alias = QStringLiteral("A2");
         QCOMPARE(favorites.state(), (FavoriteDevices{B, a2}));
@@ -296,12 +298,12 @@ private slots:
     {
         const QString broken = QStringLiteral("{\"id\":\"x\"}"); // required keys missing
         const QString notJson = QStringLiteral("not json");
-        LogCatcher log;
+        LogRecorder log;
         StoreFixture f(QStringList{toJson(A), broken, toJson(B), notJson});
         auto &favorites = f.container->read(favoritesProvider);
         QCOMPARE(favorites.state(), (FavoriteDevices{A, B}));
-        QCOMPARE(log.records.size(), 2);
-        for (const auto &r : log.records) {
+        QCOMPARE(log.records().size(), 2);
+        for (const auto &r : log.records()) {
             QCOMPARE(r.level, LogLevel::Warning);
             QVERIFY(!r.message.contains(QStringLiteral("not json")));
         }

@@ -11,7 +11,7 @@
 #include <QTest>
 
 using namespace kestrine;
-using namespace kestrine::testing;
+using namespace kestrine::test;
 
 namespace {
 

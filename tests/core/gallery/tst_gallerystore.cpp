@@ -1,6 +1,7 @@
 // The gallery store. Every change is read back from a newly opened preferences store
 // on the same file; the purge runs against a fixed clock.
 
+#include "support/LogRecorder.h"
 #include "support/StoreTestSupport.h"
 
 #include "core/gallery/GalleryStore.h"
@@ -11,7 +12,7 @@
 #include <QTest>
 
 using namespace kestrine;
-using namespace kestrine::testing;
+using namespace kestrine::test;
 
 namespace {
 
@@ -294,12 +295,12 @@ private slots:
     void undecodableItemIsKeptAndWrittenBack()
     {
         const QString broken = QStringLiteral("{\"id\":\"x\",\"fileName\":\"x.png\"}"); // no timestamp
-        LogCatcher log;
+        LogRecorder log;
         StoreFixture f({}, QStringList{toJson(A), broken, toJson(B)});
         auto &gallery = f.container->read(galleryProvider);
         QCOMPARE(gallery.state(), (GalleryItems{A, B}));
-        QCOMPARE(log.records.size(), 1);
-        QCOMPARE(log.records.first().level, LogLevel::Warning);
+        QCOMPARE(log.records().size(), 1);
+        QCOMPARE(log.records().first().level, LogLevel::Warning);
         gallery.addGalleryItems({C});
         QCOMPARE(f.reopened(prefkeys::galleryItems), (QStringList{toJson(C), toJson(A), toJson(B), broken}));
     }

@@ -1,5 +1,7 @@
 // Gallery files, writing half: streamed writes, exclusive names, publication by rename, failures.
 
+#include "support/AwaitTask.h"
+#include "support/LogRecorder.h"
 #include "support/StoreTestSupport.h"
 
 #include "core/gallery/GalleryImport.h"
@@ -19,7 +21,7 @@
 #include <stdexcept>
 
 using namespace kestrine;
-using namespace kestrine::testing;
+using namespace kestrine::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -252,17 +254,17 @@ private slots:
     void failedDeletionIsLoggedOnFileSaver()
     {
         QTemporaryDir dir;
-        LogCatcher log;
+        LogRecorder log;
         StreamFileWriter writer(dir.path(), QStringLiteral("x.png"));
         writer.start();
         writer.write("abc");
         QVERIFY(QFile::remove(writer.temporaryPath())); // gone behind the writer's back
         writer.abort();
-        QCOMPARE(log.records.size(), 1);
-        QCOMPARE(log.records.first().loggerName, QStringLiteral("FileSaver"));
-        QCOMPARE(log.records.first().level, LogLevel::Warning);
-        QCOMPARE(log.records.first().message, QStringLiteral("Could not delete file"));
-        QVERIFY(log.records.first().error);
+        QCOMPARE(log.records().size(), 1);
+        QCOMPARE(log.records().first().loggerName, QStringLiteral("FileSaver"));
+        QCOMPARE(log.records().first().level, LogLevel::Warning);
+        QCOMPARE(log.records().first().message, QStringLiteral("Could not delete file"));
+        QVERIFY(log.records().first().error);
     }
 
     void writerRefusesNamesWithSeparators_data()

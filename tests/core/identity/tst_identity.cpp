@@ -1,11 +1,11 @@
 // How the identity is made and encoded. The facts about the certificate are checked
 // with the real openssl command line, not with our own decoder.
 
+#include "support/TestIdentity.h"
+
 #include "core/records/Codecs.h"
 #include "core/identity/Identity.h"
 #include "network/http/TlsConfig.h"
-
-#include "support/IdentityTestSupport.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -16,13 +16,13 @@
 #include <QTest>
 
 using namespace kestrine;
-using namespace kestrine::testing;
+using namespace kestrine::test;
 
 namespace {
 
 const QRegularExpression kFingerprintPattern(QStringLiteral("^[0-9a-f]{40}$"));
 
-QString certificatePem() { return encodeCertificatePem(sharedIdentity().certificate); }
+QString certificatePem() { return encodeCertificatePem(ownIdentity().certificate); }
 
 QDateTime opensslDate(const QString &line)
 {
@@ -40,13 +40,13 @@ private slots:
     {
         // The common name is the product title whatever the locale at the first start.
         QLocale::setDefault(QLocale(QStringLiteral("de")));
-        QVERIFY(!sharedIdentity().certificate.isEmpty());
+        QVERIFY(!ownIdentity().certificate.isEmpty());
         QLocale::setDefault(QLocale::c());
     }
 
     void fingerprintMatchesOpensslAndQt()
     {
-        const auto &id = sharedIdentity();
+        const auto &id = ownIdentity();
         QVERIFY(kFingerprintPattern.match(id.certificateHash).hasMatch());
         QCOMPARE(opensslFingerprint(certificatePem()), id.certificateHash);
         QCOMPARE(certificateFingerprint(certificatePem()), id.certificateHash);
@@ -100,7 +100,7 @@ private slots:
 
     void privateKeyIsPkcs1Rsa2048()
     {
-        const QString pem = encodeRsaPrivateKeyPem(sharedIdentity().privateKey);
+        const QString pem = encodeRsaPrivateKeyPem(ownIdentity().privateKey);
         QVERIFY(pem.startsWith(QLatin1String("-----BEGIN RSA PRIVATE KEY-----\n")));
         const QString check =
             runOpenssl({QStringLiteral("rsa"), QStringLiteral("-check"), QStringLiteral("-noout")}, pem.toLatin1());
@@ -139,10 +139,10 @@ private slots:
         QVERIFY(lines.last().size() <= 64 && !lines.last().isEmpty());
         QCOMPARE(encodeCertificatePem(stripPemMarkers(pem)), pem);
 
-        const QString keyPem = encodeRsaPrivateKeyPem(sharedIdentity().privateKey);
+        const QString keyPem = encodeRsaPrivateKeyPem(ownIdentity().privateKey);
         QVERIFY(keyPem.endsWith(QLatin1String("\n-----END RSA PRIVATE KEY-----")));
         QVERIFY(!keyPem.contains(QLatin1Char('\r')));
-        QCOMPARE(stripPemMarkers(keyPem), sharedIdentity().privateKey);
+        QCOMPARE(stripPemMarkers(keyPem), ownIdentity().privateKey);
 
         const QString body64(64, QLatin1Char('A'));
         QCOMPARE(encodeCertificatePem(body64),
@@ -171,8 +171,8 @@ private slots:
 
     void twoIdentitiesDiffer()
     {
-        const auto &a = sharedIdentity();
-        const auto &b = secondIdentity();
+        const auto &a = ownIdentity();
+        const auto &b = peerIdentity();
         QVERIFY(kFingerprintPattern.match(b.certificateHash).hasMatch());
         QVERIFY(a.certificateHash != b.certificateHash);
         QVERIFY(a.privateKey != b.privateKey);
@@ -180,29 +180,29 @@ private slots:
 
     void textFormRedactsThePrivateKey()
     {
-        const QString text = toText(sharedIdentity());
-        QVERIFY(text.contains(sharedIdentity().certificateHash));
-        QVERIFY(holdsNoPrivateKey(text, sharedIdentity().privateKey));
+        const QString text = toText(ownIdentity());
+        QVERIFY(text.contains(ownIdentity().certificateHash));
+        QVERIFY(holdsNoPrivateKey(text, ownIdentity().privateKey));
     }
 
     void loadErrorsCarryNoKeyText()
     {
-        StoredSecurityContext broken = sharedIdentity();
+        StoredSecurityContext broken = ownIdentity();
         broken.privateKey = broken.privateKey.left(400) + QStringLiteral("@@") + broken.privateKey.mid(400);
         try {
             (void)serverTlsConfiguration(broken);
             QFAIL("a damaged key was loaded");
         } catch (const IdentityError &e) {
-            QVERIFY(holdsNoPrivateKey(QString::fromUtf8(e.what()), sharedIdentity().privateKey));
+            QVERIFY(holdsNoPrivateKey(QString::fromUtf8(e.what()), ownIdentity().privateKey));
         }
-        broken = sharedIdentity();
+        broken = ownIdentity();
         broken.certificate = QStringLiteral("AAAA");
         QVERIFY_THROWS_EXCEPTION(IdentityError, clientTlsConfiguration(broken));
     }
 
     void tlsConfigurationsHoldTheIdentity()
     {
-        const auto &id = sharedIdentity();
+        const auto &id = ownIdentity();
         for (const QSslConfiguration &c : {serverTlsConfiguration(id), clientTlsConfiguration(id)}) {
             QCOMPARE(fingerprintOf(c.localCertificate()), id.certificateHash);
             QVERIFY(!c.privateKey().isNull());

@@ -2,6 +2,10 @@
 // through PersistenceHooks::ensureIdentity, with the wrapping-key file fallback in a temp folder
 // (what CI has) and fixed-key protectors standing for other users.
 
+#include "support/AwaitTask.h"
+#include "support/LogRecorder.h"
+#include "support/TestIdentity.h"
+
 #include "core/records/Codecs.h"
 #include "core/state/CoreProviders.h"
 #include "core/identity/Identity.h"
@@ -11,7 +15,6 @@
 #include "platform/keys/FileKeyProtector.h"
 #include "platform/keys/KeyProtector.h"
 
-#include "support/IdentityTestSupport.h"
 #include "support/LegacyKeyBlob.h"
 
 #include <QDir>
@@ -24,7 +27,7 @@
 #include <sys/stat.h>
 
 using namespace kestrine;
-using namespace kestrine::testing;
+using namespace kestrine::test;
 
 namespace {
 
@@ -121,7 +124,7 @@ private slots:
     void freshStartMakesTheIdentity()
     {
         QTemporaryDir dir;
-        LogCapture logs;
+        LogRecorder logs(LogLevel::All);
         auto protector = std::make_shared<FileKeyProtector>(wrappingKeyFilePath(dir.path()));
         auto persistence = initPersistence(dir.path(), hooksWith(protector));
         const auto &store = persistence->store();
@@ -178,7 +181,7 @@ private slots:
         QFETCH(QString, missing);
         QTemporaryDir dir;
         auto protector = std::make_shared<FileKeyProtector>(wrappingKeyFilePath(dir.path()));
-        const StoredSecurityContext old = sharedIdentity();
+        const StoredSecurityContext old = ownIdentity();
         auto persistence = storeWith(dir, *protector, old);
         const QString oldKeyBlob = *persistence->store().getString(prefkeys::key);
         if (missing.startsWith(QLatin1String("empty:")))
@@ -186,7 +189,7 @@ private slots:
         else
             persistence->store().remove(missing);
 
-        LogCapture logs;
+        LogRecorder logs(LogLevel::All);
         const StoredSecurityContext fresh = reopen(dir, protector);
         QVERIFY(fresh.privateKey != old.privateKey);
         QVERIFY(fresh.certificate != old.certificate);
@@ -211,7 +214,7 @@ private slots:
         QTemporaryDir dir;
         auto otherUser = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kTestStore, QStringLiteral("test key"));
         auto thisUser = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kTestStore, QStringLiteral("test key"));
-        const StoredSecurityContext old = sharedIdentity();
+        const StoredSecurityContext old = ownIdentity();
         auto persistence = storeWith(dir, kind == QLatin1String("foreign") ? *otherUser : *thisUser, old);
         QString blob = *persistence->store().getString(prefkeys::key);
         if (kind == QLatin1String("tampered"))
@@ -220,7 +223,7 @@ private slots:
             blob.insert(20, QStringLiteral("%%"));
         persistence->store().setString(prefkeys::key, blob);
 
-        LogCapture logs;
+        LogRecorder logs(LogLevel::All);
         const StoredSecurityContext fresh = reopen(dir, thisUser);
         QVERIFY(fresh.certificateHash != old.certificateHash);
         verifyConsistent(fresh);
@@ -239,14 +242,14 @@ private slots:
     void plainBodyIsWrittenBackProtected()
     {
         QTemporaryDir dir;
-        const StoredSecurityContext id = sharedIdentity();
+        const StoredSecurityContext id = ownIdentity();
         {
             auto persistence = initPersistence(dir.path(), {});
             persistence->store().setString(prefkeys::key, id.privateKey); // a legacy plain body
             persistence->store().setString(prefkeys::cert, id.certificate);
             persistence->store().setString(prefkeys::fingerprint, id.certificateHash);
         }
-        LogCapture logs;
+        LogRecorder logs(LogLevel::All);
         auto protector = std::make_shared<FileKeyProtector>(wrappingKeyFilePath(dir.path()));
         QCOMPARE(reopen(dir, protector), id); // accepted as it is: same identity
         const QString file = fileText(preferencesPath(dir));
@@ -261,12 +264,12 @@ private slots:
     {
         QTemporaryDir dir;
         auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kTestStore, QStringLiteral("test key"));
-        const StoredSecurityContext id = sharedIdentity();
+        const StoredSecurityContext id = ownIdentity();
         auto persistence = storeWith(dir, *protector, id);
         const QString keyBlob = *persistence->store().getString(prefkeys::key);
         persistence->store().setString(prefkeys::fingerprint, QString(40, QLatin1Char('0')));
 
-        LogCapture logs;
+        LogRecorder logs(LogLevel::All);
         QCOMPARE(reopen(dir, protector), id);
         auto after = initPersistence(dir.path(), {});
         QCOMPARE(after->store().getString(prefkeys::fingerprint), std::optional<QString>(id.certificateHash));
@@ -279,24 +282,24 @@ private slots:
     {
         QTemporaryDir dir;
         auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kTestStore, QStringLiteral("test key"));
-        StoredSecurityContext mixed = sharedIdentity();
-        mixed.privateKey = secondIdentity().privateKey; // e.g. a write cut short between "key" and "cert"
+        StoredSecurityContext mixed = ownIdentity();
+        mixed.privateKey = peerIdentity().privateKey; // e.g. a write cut short between "key" and "cert"
         storeWith(dir, *protector, mixed);
-        LogCapture logs;
+        LogRecorder logs(LogLevel::All);
         const StoredSecurityContext fresh = reopen(dir, protector);
-        QVERIFY(fresh.certificateHash != sharedIdentity().certificateHash);
-        QVERIFY(fresh.privateKey != secondIdentity().privateKey);
+        QVERIFY(fresh.certificateHash != ownIdentity().certificateHash);
+        QVERIFY(fresh.privateKey != peerIdentity().privateKey);
         verifyConsistent(fresh);
         QCOMPARE(logs.count(LogLevel::Warning), 1);
-        QVERIFY(holdsNoPrivateKey(logs.text(), secondIdentity().privateKey));
+        QVERIFY(holdsNoPrivateKey(logs.text(), peerIdentity().privateKey));
     }
 
     void readSecurityContextNeedsAllThree()
     {
         QTemporaryDir dir;
         auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kTestStore, QStringLiteral("test key"));
-        auto persistence = storeWith(dir, *protector, sharedIdentity());
-        QCOMPARE(readWith(*persistence, protector), sharedIdentity());
+        auto persistence = storeWith(dir, *protector, ownIdentity());
+        QCOMPARE(readWith(*persistence, protector), ownIdentity());
         for (const QString &name : {prefkeys::fingerprint, prefkeys::cert, prefkeys::key}) {
             persistence->store().remove(name);
             try {
@@ -312,7 +315,7 @@ private slots:
     {
         QTemporaryDir dir;
         auto protector = std::make_shared<FixedKeyProtector>(randomWrappingKey(), kTestStore, QStringLiteral("test key"));
-        auto persistence = storeWith(dir, *protector, sharedIdentity());
+        auto persistence = storeWith(dir, *protector, ownIdentity());
         QString failure;
         try {
             Container container;
@@ -325,7 +328,7 @@ private slots:
         Container container;
         container.overrideWith(persistenceProvider, persistence);
         container.overrideWith(keyProtectorsProvider, only(protector));
-        QCOMPARE(container.read(securityProvider).state(), sharedIdentity());
+        QCOMPARE(container.read(securityProvider).state(), ownIdentity());
     }
 
     // Which key store made the stored key, and which answer at this start. A key whose store is
@@ -363,7 +366,7 @@ private slots:
         auto keyring = std::make_shared<FixedKeyProtector>(keyringKey, QStringLiteral("secret-service"),
                                                            QStringLiteral("Secret Service"));
         auto file = std::make_shared<FileKeyProtector>(wrappingKeyFilePath(dir.path()));
-        const StoredSecurityContext old = sharedIdentity();
+        const StoredSecurityContext old = ownIdentity();
 
         QString blob;
         if (madeBy == QLatin1String("keyring"))
@@ -402,7 +405,7 @@ private slots:
                 UnavailableKeyProtector{QStringLiteral("secret-service"), QStringLiteral("Secret Service"), awayReason});
         protectors->available.push_back(file);
 
-        LogCapture logs;
+        LogRecorder logs(LogLevel::All);
         auto persistence = initPersistence(dir.path(), hooksWith(protectors));
         const SecurityContextReading reading = readSecurityContext(*persistence, *protectors);
         const QString key = *persistence->store().getString(prefkeys::key);
@@ -442,7 +445,7 @@ private slots:
         auto protector = std::make_shared<FileKeyProtector>(wrappingKeyFilePath(dir.path()));
         FakeServices services(dir.path(), hooksWith(protector));
         std::unique_ptr<Container> container =
-            QCoro::waitFor(runStartupSequence({}, services, Platform::android));
+            await(runStartupSequence({}, services, Platform::android));
         QVERIFY(container);
         QCOMPARE(container->read(keyProtectorsProvider).available.front().get(), protector.get());
         const StoredSecurityContext &id = container->read(securityProvider).state();

@@ -46,7 +46,7 @@ void DataResetTest::galleryFolder()
     QFETCH(bool, defaultFolder);
     QFETCH(bool, folderRemains);
     QFETCH(QStringList, remaining);
-    testing::StoreFixture f;
+    test::StoreFixture f;
     // The StoreFixture's gallery lies at <appData>/Gallery, the default place.
     QString folder = f.galleryPath;
     if (!defaultFolder) {

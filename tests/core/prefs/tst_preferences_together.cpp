@@ -76,7 +76,7 @@ void PreferencesTogetherTest::failingStepWritesNothing()
     const std::uint64_t before = s.store.saveCount();
     bool thrown = false;
     try {
-        std::optional<testing::WritesFail> failing;
+        std::optional<test::WritesFail> failing;
         if (fileWriteFails)
             failing.emplace();
         s.store.writeTogether([&] {

@@ -1,3 +1,5 @@
+#include "support/AwaitTask.h"
+
 #include "core/state/CoreProviders.h"
 #include "core/startup/Startup.h"
 #include "core/state/Timings.h"
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 using namespace kestrine;
+using namespace kestrine::test;
 
 namespace {
 
@@ -170,7 +173,7 @@ private slots:
         QFETCH(QStringList, expected);
         QTemporaryDir dir;
         RecordingServices services(dir.path());
-        auto container = QCoro::waitFor(runStartupSequence(args, services));
+        auto container = await(runStartupSequence(args, services));
         QVERIFY(container);
         QCOMPARE(services.calls, expected);
         QCOMPARE(services.cacheBytes, std::int64_t(314572800));
@@ -185,7 +188,7 @@ private slots:
         QTemporaryDir dir;
         RecordingServices services(dir.path());
         services.otherInstanceAnswers = true;
-        auto container = QCoro::waitFor(runStartupSequence({}, services));
+        auto container = await(runStartupSequence({}, services));
         QVERIFY(!container);
         QCOMPARE(services.calls, QStringList({QStringLiteral("locale"), QStringLiteral("loadLocales"),
                                               QStringLiteral("singleInstance")}));
@@ -209,7 +212,7 @@ private slots:
         RecordingServices services(dir.path());
         services.otherInstanceAnswers = answers;
         std::optional<QString> refusal;
-        const bool ended = QCoro::waitFor([&]() -> QCoro::Task<bool> {
+        const bool ended = await([&]() -> QCoro::Task<bool> {
             try {
                 auto container = co_await runStartupSequence({}, services);
                 co_return !container;
@@ -245,7 +248,7 @@ private slots:
         stale.close();
 
         RecordingServices services(dir.path());
-        auto container = QCoro::waitFor(runStartupSequence({}, services));
+        auto container = await(runStartupSequence({}, services));
         QVERIFY(container);
         QLockFile second(dir.filePath(QStringLiteral("preferences.json.lock")));
         QVERIFY(!second.tryLock(0));
@@ -258,7 +261,7 @@ private slots:
         QTemporaryDir dir;
         RecordingServices services(dir.path());
         services.trayFails = true;
-        auto container = QCoro::waitFor(runStartupSequence({}, services));
+        auto container = await(runStartupSequence({}, services));
         QVERIFY(container);
         QVERIFY(services.calls.contains(QStringLiteral("show")));
     }
@@ -271,7 +274,7 @@ private slots:
         blocker.close();
         RecordingServices services(dir.filePath(QStringLiteral("data/kestrine")));
         // QCoro's waitFor does not return when the task fails, so the failure is caught inside.
-        const bool failed = QCoro::waitFor([&]() -> QCoro::Task<bool> {
+        const bool failed = await([&]() -> QCoro::Task<bool> {
             try {
                 co_await runStartupSequence({}, services);
                 co_return false;
@@ -319,9 +322,9 @@ private slots:
         auto steps = std::make_shared<RecordingSteps>();
         steps->clock.start();
         container->read(homeTabProvider);
-        QCoro::waitFor(container->read(homeTabProvider).dispatch(SetHomeTabAction(HomeTab::gallery)));
+        await(container->read(homeTabProvider).dispatch(SetHomeTabAction(HomeTab::gallery)));
 
-        QCoro::waitFor(onHomeFirstFrame(*container, steps));
+        await(onHomeFirstFrame(*container, steps));
         QCOMPARE(container->read(homeTabProvider).state(), HomeTab::capture);
         QCOMPARE(steps->calls,
                  QStringList({QStringLiteral("theme"), QStringLiteral("watchNetwork"), QStringLiteral("startServer"),
@@ -340,7 +343,7 @@ private slots:
         auto container = containerWithSettings(dir);
         auto steps = std::make_shared<RecordingSteps>();
         steps->serverFails = true;
-        QCoro::waitFor(onHomeFirstFrame(*container, steps));
+        await(onHomeFirstFrame(*container, steps));
         QCOMPARE(steps->calls.mid(2, 3),
                  QStringList({QStringLiteral("startServer"), QStringLiteral("snackbar:port in use"),
                               QStringLiteral("captureAccess")}));
@@ -353,7 +356,7 @@ private slots:
         auto steps = std::make_shared<RecordingSteps>();
         steps->serverFails = true;
         steps->mounted = false;
-        QCoro::waitFor(onHomeFirstFrame(*container, steps));
+        await(onHomeFirstFrame(*container, steps));
         QCOMPARE(steps->calls,
                  QStringList({QStringLiteral("theme"), QStringLiteral("watchNetwork"), QStringLiteral("startServer"),
                               QStringLiteral("scan:1"), QStringLiteral("powerHandler")}));
@@ -365,7 +368,7 @@ private slots:
         auto container = containerWithSettings(dir);
         auto steps = std::make_shared<RecordingSteps>();
         steps->scanFails = true;
-        QCoro::waitFor(onHomeFirstFrame(*container, steps));
+        await(onHomeFirstFrame(*container, steps));
         QCOMPARE(
             steps->calls.mid(steps->calls.size() - 3),
             QStringList({QStringLiteral("scan:1"), QStringLiteral("powerHandler"), QStringLiteral("initialised")}));
@@ -384,7 +387,7 @@ private slots:
         QVERIFY(QDir(temp.path()).mkdir(QStringLiteral("sub")));
         auto container = containerWithSettings(dir);
         auto steps = std::make_shared<RecordingSteps>();
-        QCoro::waitFor(runFirstFrameStartup(*container, steps, Platform::android));
+        await(runFirstFrameStartup(*container, steps, Platform::android));
         // The refresh-rate failure is only logged.
         QCOMPARE(steps->calls.mid(0, 3),
                  QStringList({QStringLiteral("theme"), QStringLiteral("refreshRate"), QStringLiteral("watchNetwork")}));

@@ -1,3 +1,5 @@
+#include "support/AwaitTask.h"
+
 #include "core/state/Container.h"
 
 #include <QSignalSpy>
@@ -6,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 using namespace kestrine;
+using namespace kestrine::test;
 
 namespace {
 
@@ -140,14 +143,14 @@ private slots:
         QStringList messages;
         container.setObserver([&](const QString &m) { messages << m; });
         ListNotifier list(container);
-        QCoro::waitFor(list.dispatch(AppendAction(QStringLiteral("a"), true)));
+        await(list.dispatch(AppendAction(QStringLiteral("a"), true)));
         QCOMPARE(list.state(), QStringList({QStringLiteral("a")}));
         QCOMPARE(messages, QStringList({QStringLiteral("after-step failed")}));
 
         // Without an observer the failure is silent, and the state still changes.
         Container silent;
         ListNotifier other(silent);
-        QCoro::waitFor(other.dispatch(AppendAction(QStringLiteral("b"), true)));
+        await(other.dispatch(AppendAction(QStringLiteral("b"), true)));
         QCOMPARE(other.state(), QStringList({QStringLiteral("b")}));
     }
 
@@ -155,10 +158,10 @@ private slots:
     {
         Container container;
         ListNotifier list(container);
-        QCoro::waitFor(list.dispatch(AppendAction(QStringLiteral("a"), false)));
+        await(list.dispatch(AppendAction(QStringLiteral("a"), false)));
         list.refuseNext = true;
         QSignalSpy spy(&list, &Notifier::changed);
-        const bool refused = QCoro::waitFor([&]() -> QCoro::Task<bool> {
+        const bool refused = await([&]() -> QCoro::Task<bool> {
             try {
                 co_await list.dispatch(AppendAction(QStringLiteral("b"), false));
                 co_return false;

@@ -1,6 +1,6 @@
-#include "core/state/RunDetached.h"
+#include "support/LogRecorder.h"
 
-#include "support/IdentityTestSupport.h"
+#include "core/state/RunDetached.h"
 
 #include <QTest>
 
@@ -46,7 +46,7 @@ private slots:
     void failureIsLoggedAtWarningWithTheErrorText()
     {
         QFETCH(Failure, how);
-        testing::LogCapture log;
+        test::LogRecorder log(LogLevel::All);
         runDetached(testLogger, QStringLiteral("Saving the list failed"), [how] {
             if (how == Failure::inTheCallable)
                 throw std::runtime_error("disk full");
@@ -61,7 +61,7 @@ private slots:
 
     void aTaskThatEndsWellLogsNothing()
     {
-        testing::LogCapture log;
+        test::LogRecorder log(LogLevel::All);
         bool ended = false;
         runDetached(testLogger, QStringLiteral("Never shown"), [&ended]() -> QCoro::Task<> {
             co_await QCoro::sleepFor(5ms);

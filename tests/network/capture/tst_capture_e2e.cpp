@@ -1,6 +1,8 @@
 // Two devices, each with its own server, store and gallery, in one namespace: A asks B for a
 // capture over mutual TLS, B grabs (fake capture writing a fixed PNG) and pushes the file back.
 
+#include "support/LogRecorder.h"
+#include "support/TestHttpClient.h"
 #include "support/TransferFixture.h"
 
 #include <QTest>
@@ -11,15 +13,8 @@ using namespace kestrine::test;
 class TestCaptureEndToEnd : public QObject {
     Q_OBJECT
 private:
-    TestIdentity m_a, m_b;
 
 private slots:
-    void initTestCase()
-    {
-        m_a = makeTestIdentity();
-        m_b = makeTestIdentity();
-    }
-
     void captureArrivesInAskersGallery_data()
     {
         QTest::addColumn<bool>("grabWorks");
@@ -31,17 +26,17 @@ private slots:
     {
         QFETCH(bool, grabWorks);
         LogRecorder log;
-        TransferNode a(m_a), b(m_b);
+        TransferNode a(ownIdentity()), b(peerIdentity());
         const quint16 portA = a.start();
         const quint16 portB = b.start();
         // Each side's record of the other names the other's record id as its pairId.
         const QString idAofB = newTimeBasedId(), idBofA = newTimeBasedId();
-        a.pair(m_b, QStringLiteral("Desk B"), portB, true, idBofA, std::nullopt, idAofB);
-        b.pair(m_a, QStringLiteral("Laptop A"), portA, true, idAofB, std::nullopt, idBofA);
+        a.pair(peerIdentity(), QStringLiteral("Desk B"), portB, true, idBofA, std::nullopt, idAofB);
+        b.pair(ownIdentity(), QStringLiteral("Laptop A"), portA, true, idAofB, std::nullopt, idBofA);
         b.captureSucceeds = grabWorks;
 
         TestHttpClient client;
-        QVERIFY(client.connectTo(portB, m_a.client()));
+        QVERIFY(client.connectTo(portB, clientCertificate(ownIdentity())));
         client.write(requestText("POST", "/qorvex/remote/capture",
                                  QStringLiteral(R"({"pairId":"%1","captureId":"%2","captureMode":0})")
                                      .arg(idBofA, newRandomId())
@@ -51,15 +46,15 @@ private slots:
         QCOMPARE(answer->status, 200);
 
         if (!grabWorks) {
-            QVERIFY(spinUntil([&] { return !a.ui->errors.isEmpty(); }, 10000));
-            QCOMPARE(a.ui->errors, QStringList{QStringLiteral("Desk B: Screen capture failed")});
+            QVERIFY(spinUntil([&] { return !a.ui->errors().isEmpty(); }, 10000));
+            QCOMPARE(a.ui->errors(), QStringList{QStringLiteral("Desk B: Screen capture failed")});
             QVERIFY(a.galleryFiles().isEmpty() && b.galleryFiles().isEmpty());
             return;
         }
         QVERIFY(spinUntil([&] { return a.gallery().size() == 1 && !a.session(); }, 10000));
         const GalleryItem item = a.gallery()[0];
         QVERIFY(item.fileName.startsWith(QStringLiteral("Screenshot_")));
-        QCOMPARE(item.fingerprint, m_b.fingerprint);
+        QCOMPARE(item.fingerprint, peerIdentity().certificateHash);
         QCOMPARE(item.alias, QStringLiteral("Desk B"));
         QCOMPARE(a.galleryFiles(), QStringList{item.fileName});
         // Stored, not only shown: "gallery_items" holds the item with B as its source.

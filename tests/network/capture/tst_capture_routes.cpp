@@ -1,4 +1,6 @@
+#include "support/LogRecorder.h"
 #include "support/PeerTestServer.h"
+#include "support/TestHttpClient.h"
 #include "support/TransferFixture.h"
 
 #include "network/capture/RemoteCapture.h"
@@ -34,7 +36,6 @@ QByteArray acceptEveryFile(const SeenRequest &request, int uploadStatus)
 class TestCaptureRoutes : public QObject {
     Q_OBJECT
 private:
-    TestIdentity m_own, m_peer, m_stranger;
     std::unique_ptr<TransferNode> m_node;
     std::unique_ptr<PeerTestServer> m_asker;
     std::unique_ptr<LogRecorder> m_log;
@@ -51,33 +52,18 @@ private:
     }
     std::optional<RawResponse> capture(const QByteArray &body)
     {
-        return fetch(m_port, "POST", "/qorvex/remote/capture", body, m_peer.client());
-    }
-    QList<SeenRequest> askerRequests(const QByteArray &prefix) const
-    {
-        QList<SeenRequest> out;
-        for (const SeenRequest &r : m_asker->requests)
-            if (r.target.startsWith(prefix))
-                out << r;
-        return out;
+        return fetch(m_port, "POST", "/qorvex/remote/capture", body, clientCertificate(peerIdentity()));
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_own = makeTestIdentity();
-        m_peer = makeTestIdentity();
-        m_stranger = makeTestIdentity();
-    }
-
     void init()
     {
         m_log = std::make_unique<LogRecorder>();
-        m_asker = std::make_unique<PeerTestServer>(m_peer.stored);
+        m_asker = std::make_unique<PeerTestServer>(peerIdentity());
         const quint16 askerPort = m_asker->listen();
         QVERIFY(askerPort);
-        m_node = std::make_unique<TransferNode>(m_own);
-        m_recordId = node().pair(m_peer, QStringLiteral("Asker"), askerPort, true, m_askerPairId);
+        m_node = std::make_unique<TransferNode>(ownIdentity());
+        m_recordId = node().pair(peerIdentity(), QStringLiteral("Asker"), askerPort, true, m_askerPairId);
         m_port = node().start();
     }
 
@@ -128,15 +114,15 @@ private slots:
                 return s;
             });
         if (setup == QLatin1String("unpaired"))
-            m_recordId = node().pair(m_peer, QStringLiteral("Asker"), 1, true, std::nullopt);
+            m_recordId = node().pair(peerIdentity(), QStringLiteral("Asker"), 1, true, std::nullopt);
         if (setup == QLatin1String("denied"))
-            m_recordId = node().pair(m_peer, QStringLiteral("Asker"), 1, false);
+            m_recordId = node().pair(peerIdentity(), QStringLiteral("Asker"), 1, false);
         if (body == "OK")
             body = captureBody();
         else if (body == "BADID")
             body = captureBody({}, QStringLiteral("../x"));
         const auto response = fetch(m_port, "POST", "/qorvex/remote/capture", body,
-                                    certificate == QLatin1String("peer") ? m_peer.client() : m_stranger.client());
+                                    certificateOf(certificate));
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);
@@ -180,7 +166,7 @@ private slots:
         QCOMPARE(node().captures[0].modeOrMonitor, modeOrMonitor);
         QCOMPARE(node().captures[0].includeCursor, includeCursor);
         QVERIFY(node().captures[0].path.startsWith(node().galleryPath + QLatin1Char('/')));
-        QVERIFY(spinUntil([&] { return !askerRequests("/qorvex/remote/pre-upload").isEmpty(); }));
+        QVERIFY(spinUntil([&] { return !m_asker->requestsTo("/qorvex/remote/pre-upload").isEmpty(); }));
     }
 
     void capturedImageIsPushedToTheAsker_data()
@@ -201,12 +187,12 @@ private slots:
             return acceptEveryFile(request, uploadStatus);
         };
         QCOMPARE(capture(captureBody())->status, 200);
-        QVERIFY(spinUntil([&] { return askerRequests("/qorvex/remote/upload").size() == 1; }));
-        const SeenRequest offer = askerRequests("/qorvex/remote/pre-upload").value(0);
+        QVERIFY(spinUntil([&] { return m_asker->requestsTo("/qorvex/remote/upload").size() == 1; }));
+        const SeenRequest offer = m_asker->requestsTo("/qorvex/remote/pre-upload").value(0);
         const Json offered = parseJson(offer.body.toStdString());
         QVERIFY(offered["pairId"] == m_askerPairId.toStdString());
-        QCOMPARE(offer.clientFingerprint, m_own.fingerprint);
-        QCOMPARE(askerRequests("/qorvex/remote/upload")[0].body, node().png);
+        QCOMPARE(offer.clientFingerprint, ownIdentity().certificateHash);
+        QCOMPARE(m_asker->requestsTo("/qorvex/remote/upload")[0].body, node().png);
         const QString name = node().captures[0].path.section(QLatin1Char('/'), -1);
         QVERIFY(name.startsWith(QStringLiteral("Screenshot_")));
         // Only a picture that stays is worth syncing to disk.
@@ -234,9 +220,9 @@ private slots:
         QVERIFY(QFile::remove(preferences) && QDir().mkdir(preferences));
         m_asker->respond = [](const SeenRequest &request) { return acceptEveryFile(request, 200); };
         QCOMPARE(capture(captureBody())->status, 200);
-        QVERIFY(spinUntil([&] { return askerRequests("/qorvex/remote/upload").size() == 1; }));
-        QCOMPARE(askerRequests("/qorvex/remote/upload")[0].body, node().png);
-        QVERIFY(askerRequests("/qorvex/remote/notify").isEmpty());
+        QVERIFY(spinUntil([&] { return m_asker->requestsTo("/qorvex/remote/upload").size() == 1; }));
+        QCOMPARE(m_asker->requestsTo("/qorvex/remote/upload")[0].body, node().png);
+        QVERIFY(m_asker->requestsTo("/qorvex/remote/notify").isEmpty());
         QVERIFY(node().gallery().isEmpty());
         QVERIFY(m_log->messagesOf(QStringLiteral("Server"))
                     .contains(QStringLiteral("Could not add the capture to the gallery")));
@@ -246,11 +232,11 @@ private slots:
     {
         node().captureSucceeds = false;
         QCOMPARE(capture(captureBody())->status, 200);
-        QVERIFY(spinUntil([&] { return askerRequests("/qorvex/remote/notify").size() == 1; }));
-        const SeenRequest notify = askerRequests("/qorvex/remote/notify")[0];
+        QVERIFY(spinUntil([&] { return m_asker->requestsTo("/qorvex/remote/notify").size() == 1; }));
+        const SeenRequest notify = m_asker->requestsTo("/qorvex/remote/notify")[0];
         QCOMPARE(notify.body, QStringLiteral(R"({"pairId":"%1","code":-1,"text":"%2"})").arg(m_askerPairId, kCaptureId).toUtf8());
-        QCOMPARE(notify.clientFingerprint, m_own.fingerprint);
-        QVERIFY(askerRequests("/qorvex/remote/pre-upload").isEmpty());
+        QCOMPARE(notify.clientFingerprint, ownIdentity().certificateHash);
+        QVERIFY(m_asker->requestsTo("/qorvex/remote/pre-upload").isEmpty());
         QVERIFY(node().galleryFiles().isEmpty()); // the reserved name is given back
         QVERIFY(m_log->messagesOf(QStringLiteral("Network"))
                     .contains(QStringLiteral("[TCP] Sending /NOTIFY:-1 to Asker, 127.0.0.1")));
@@ -283,15 +269,15 @@ private slots:
         QFETCH(bool, mounted);
         QFETCH(QStringList, shown);
         node().ui->mounted = mounted;
-        const QString id = node().pair(m_peer, QStringLiteral("Desk"), 1, true, m_askerPairId, QStringLiteral("Desk (edited)"));
+        const QString id = node().pair(peerIdentity(), QStringLiteral("Desk"), 1, true, m_askerPairId, QStringLiteral("Desk (edited)"));
         const auto response = fetch(m_port, "POST", "/qorvex/remote/notify",
                                    QStringLiteral(R"({"pairId":"%1","code":%2,"text":"%3"})").arg(id).arg(code).arg(kCaptureId).toUtf8(),
-                                   m_peer.client());
+                                   clientCertificate(peerIdentity()));
         QVERIFY(response);
         QCOMPARE(response->status, 200);
         QCOMPARE(response->body, QByteArray(R"({"message":"OK"})"));
         QTest::qWait(50);
-        QCOMPARE(node().ui->errors, shown);
+        QCOMPARE(node().ui->errors(), shown);
         QVERIFY(m_log->messagesOf(QStringLiteral("Network"))
                     .contains(QStringLiteral("[TCP] Received /NOTIFY:%1 from 127.0.0.1").arg(code)));
     }
@@ -318,12 +304,12 @@ private slots:
         if (body == "PAIRED")
             body = QStringLiteral(R"({"pairId":"%1","code":-1,"text":"x"})").arg(m_recordId).toUtf8();
         const auto response = fetch(m_port, "POST", "/qorvex/remote/notify", body,
-                                    certificate == QLatin1String("peer") ? m_peer.client() : m_stranger.client());
+                                    certificateOf(certificate));
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);
         QTest::qWait(50);
-        QVERIFY(node().ui->errors.isEmpty());
+        QVERIFY(node().ui->errors().isEmpty());
     }
 
     void twoJobsInOneSecondGetTwoNames()

@@ -3,7 +3,8 @@
 
 #include "support/AwaitTask.h"
 #include "support/PeerTestServer.h"
-#include "support/IdentityTestSupport.h"
+#include "support/TestHttpClient.h"
+#include "support/TestIdentity.h"
 
 #include "network/client/PeerHttpClient.h"
 #include "network/http/BodyReading.h"
@@ -28,14 +29,6 @@ using namespace kestrine::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-const StoredSecurityContext &serverIdentity() { return testing::sharedIdentity(); }
-const StoredSecurityContext &otherIdentity() { return testing::secondIdentity(); }
-const StoredSecurityContext &clientIdentity()
-{
-    static const StoredSecurityContext identity = generateIdentity();
-    return identity;
-}
 
 QUrl urlAt(quint16 port, const QString &pathAndQuery = QStringLiteral("/qorvex/remote/info"))
 {
@@ -97,22 +90,21 @@ private slots:
 
     void pinnedRequestIsServedWithTheDeviceCertificate()
     {
-        PeerTestServer server(serverIdentity());
+        PeerTestServer server(peerIdentity());
         const quint16 port = server.listen();
         server.respond = [](const SeenRequest &) { return httpAnswer(200, R"({"alias":"x"})"); };
         // The long client's 30 days do not fit a QTimer's int of milliseconds.
         PeerClientTimeouts longTimeouts;
         longTimeouts.connectAndSend = std::chrono::hours(24 * 30);
-        PeerHttpClient client(clientIdentity(), longTimeouts);
+        PeerHttpClient client(ownIdentity(), longTimeouts);
 
-        const auto response = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
-        QVERIFY(response);
-        QCOMPARE(response->failure, PeerFailure::none);
-        QCOMPARE(response->status, 200);
-        QCOMPARE(response->body, QByteArray(R"({"alias":"x"})"));
-        QCOMPARE(response->peerFingerprint, serverIdentity().certificateHash);
+        const auto response = await(client.get({urlAt(port), peerIdentity().certificateHash, nullptr}));
+        QCOMPARE(response.failure, PeerFailure::none);
+        QCOMPARE(response.status, 200);
+        QCOMPARE(response.body, QByteArray(R"({"alias":"x"})"));
+        QCOMPARE(response.peerFingerprint, peerIdentity().certificateHash);
         QCOMPARE(server.requests.size(), 1);
-        QCOMPARE(server.requests[0].clientFingerprint, clientIdentity().certificateHash);
+        QCOMPARE(server.requests[0].clientFingerprint, ownIdentity().certificateHash);
     }
 
     void mismatchSendsNothing_data()
@@ -125,16 +117,15 @@ private slots:
     void mismatchSendsNothing()
     {
         QFETCH(bool, post);
-        PeerTestServer server(serverIdentity());
+        PeerTestServer server(peerIdentity());
         const quint16 port = server.listen();
-        PeerHttpClient client(clientIdentity(), fastTimeouts());
-        const PeerRequest request{urlAt(port), otherIdentity().certificateHash, nullptr};
+        PeerHttpClient client(ownIdentity(), fastTimeouts());
+        const PeerRequest request{urlAt(port), strangerIdentity().certificateHash, nullptr};
 
-        const auto response = awaitTask(post ? client.postJson(request, R"({"secret":"body"})") : client.get(request));
-        QVERIFY(response);
-        QCOMPARE(response->failure, PeerFailure::connection);
-        QCOMPARE(response->errorText, QStringLiteral("Certificate mismatch"));
-        QCOMPARE(response->status, 0);
+        const auto response = await(post ? client.postJson(request, R"({"secret":"body"})") : client.get(request));
+        QCOMPARE(response.failure, PeerFailure::connection);
+        QCOMPARE(response.errorText, QStringLiteral("Certificate mismatch"));
+        QCOMPARE(response.status, 0);
         QTest::qWait(100);
         QCOMPARE(server.bytesReceived, qint64(0));
         QVERIFY(server.requests.isEmpty());
@@ -144,20 +135,19 @@ private slots:
     // another: Qt would otherwise reuse it without any certificate check.
     void connectionForOneFingerprintIsNotReusedForAnother()
     {
-        PeerTestServer server(serverIdentity());
+        PeerTestServer server(peerIdentity());
         const quint16 port = server.listen();
-        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        PeerHttpClient client(ownIdentity(), fastTimeouts());
 
-        auto first = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
-        QVERIFY(first && first->ok());
-        auto second = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
-        QVERIFY(second && second->ok());
+        auto first = await(client.get({urlAt(port), peerIdentity().certificateHash, nullptr}));
+        QVERIFY(first.ok());
+        auto second = await(client.get({urlAt(port), peerIdentity().certificateHash, nullptr}));
+        QVERIFY(second.ok());
         // The pool works: both requests went over one kept-alive connection.
         QCOMPARE(server.connections, 1);
 
-        auto other = awaitTask(client.postJson({urlAt(port), otherIdentity().certificateHash, nullptr}, "{}"));
-        QVERIFY(other);
-        QCOMPARE(other->failure, PeerFailure::connection);
+        auto other = await(client.postJson({urlAt(port), strangerIdentity().certificateHash, nullptr}, "{}"));
+        QCOMPARE(other.failure, PeerFailure::connection);
         QTest::qWait(100);
         QCOMPARE(server.requests.size(), 2);
     }
@@ -166,21 +156,20 @@ private slots:
     void reconnectChecksTheCertificateAgain()
     {
         quint16 port = 0;
-        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        PeerHttpClient client(ownIdentity(), fastTimeouts());
         {
-            PeerTestServer first(serverIdentity());
+            PeerTestServer first(peerIdentity());
             port = first.listen();
-            auto served = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
-            QVERIFY(served && served->ok());
+            auto served = await(client.get({urlAt(port), peerIdentity().certificateHash, nullptr}));
+            QVERIFY(served.ok());
             first.close();
         }
-        PeerTestServer impostor(otherIdentity());
+        PeerTestServer impostor(strangerIdentity());
         QCOMPARE(impostor.listen(port), port);
         QTest::qWait(50);
 
-        auto response = awaitTask(client.postJson({urlAt(port), serverIdentity().certificateHash, nullptr}, "{}"));
-        QVERIFY(response);
-        QCOMPARE(response->failure, PeerFailure::connection);
+        auto response = await(client.postJson({urlAt(port), peerIdentity().certificateHash, nullptr}, "{}"));
+        QCOMPARE(response.failure, PeerFailure::connection);
         QTest::qWait(100);
         QVERIFY(impostor.requests.isEmpty());
         QCOMPARE(impostor.bytesReceived, qint64(0));
@@ -188,30 +177,29 @@ private slots:
 
     void probeWithoutExpectationRemembersTheCertificate()
     {
-        PeerTestServer server(otherIdentity());
+        PeerTestServer server(strangerIdentity());
         const quint16 port = server.listen();
-        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        PeerHttpClient client(ownIdentity(), fastTimeouts());
 
-        auto response = awaitTask(client.get({urlAt(port), std::nullopt, nullptr}));
-        QVERIFY(response && response->ok());
-        QCOMPARE(response->peerFingerprint, otherIdentity().certificateHash);
+        auto response = await(client.get({urlAt(port), std::nullopt, nullptr}));
+        QVERIFY(response.ok());
+        QCOMPARE(response.peerFingerprint, strangerIdentity().certificateHash);
     }
 
     void redirectIsAFailure()
     {
-        PeerTestServer target(serverIdentity());
+        PeerTestServer target(peerIdentity());
         const quint16 targetPort = target.listen();
-        PeerTestServer server(serverIdentity());
+        PeerTestServer server(peerIdentity());
         const quint16 port = server.listen();
         server.respond = [targetPort](const SeenRequest &) {
             return httpAnswer(302, {}, "location: https://127.0.0.1:" + QByteArray::number(targetPort) + "/x\r\n");
         };
-        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        PeerHttpClient client(ownIdentity(), fastTimeouts());
 
-        auto response = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
-        QVERIFY(response);
-        QCOMPARE(response->failure, PeerFailure::httpStatus);
-        QCOMPARE(response->status, 302);
+        auto response = await(client.get({urlAt(port), peerIdentity().certificateHash, nullptr}));
+        QCOMPARE(response.failure, PeerFailure::httpStatus);
+        QCOMPARE(response.status, 302);
         QTest::qWait(100);
         QCOMPARE(target.connections, 0);
     }
@@ -243,19 +231,18 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, ok);
         QFETCH(QString, description);
-        PeerTestServer server(serverIdentity());
+        PeerTestServer server(peerIdentity());
         const quint16 port = server.listen();
         server.respond = [&](const SeenRequest &) { return httpAnswer(status, body); };
-        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        PeerHttpClient client(ownIdentity(), fastTimeouts());
 
-        auto response = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
-        QVERIFY(response);
-        QCOMPARE(response->ok(), ok);
-        QCOMPARE(response->status, status);
-        QCOMPARE(response->body, body);
+        auto response = await(client.get({urlAt(port), peerIdentity().certificateHash, nullptr}));
+        QCOMPARE(response.ok(), ok);
+        QCOMPARE(response.status, status);
+        QCOMPARE(response.body, body);
         if (!ok) {
-            QCOMPARE(response->failure, PeerFailure::httpStatus);
-            QCOMPARE(describeHttpError(*response), description);
+            QCOMPARE(response.failure, PeerFailure::httpStatus);
+            QCOMPARE(describeHttpError(response), description);
         }
     }
 
@@ -271,7 +258,7 @@ private slots:
     {
         QFETCH(bool, wholeRequest);
         QFETCH(QString, failure);
-        PeerTestServer server(serverIdentity());
+        PeerTestServer server(peerIdentity());
         const quint16 port = server.listen();
         server.respond = [](const SeenRequest &) { return QByteArray(); };
         PeerClientTimeouts timeouts = fastTimeouts();
@@ -281,14 +268,13 @@ private slots:
         } else {
             timeouts.answer = 300ms;
         }
-        PeerHttpClient client(clientIdentity(), timeouts);
+        PeerHttpClient client(ownIdentity(), timeouts);
 
         QElapsedTimer clock;
         clock.start();
-        auto response = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
-        QVERIFY(response);
-        QCOMPARE(response->failure, PeerFailure::client);
-        QCOMPARE(response->errorText, failure);
+        auto response = await(client.get({urlAt(port), peerIdentity().certificateHash, nullptr}));
+        QCOMPARE(response.failure, PeerFailure::client);
+        QCOMPARE(response.errorText, failure);
         QCOMPARE(server.requests.size(), 1);
         QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
     }
@@ -296,16 +282,16 @@ private slots:
     // Without an answer bound the client keeps waiting past every other time-out.
     void answerWaitWithoutBoundOutlastsTheSendTimeout()
     {
-        PeerTestServer server(serverIdentity());
+        PeerTestServer server(peerIdentity());
         const quint16 port = server.listen();
         server.respond = [](const SeenRequest &) { return QByteArray(); };
         PeerClientTimeouts timeouts;
         timeouts.connectAndSend = 200ms;
-        PeerHttpClient client(clientIdentity(), timeouts);
+        PeerHttpClient client(ownIdentity(), timeouts);
 
         bool done = false;
         auto task = [](PeerHttpClient &c, QUrl url, bool &finished) -> QCoro::Task<> {
-            const PeerRequest request{url, serverIdentity().certificateHash, nullptr};
+            const PeerRequest request{url, peerIdentity().certificateHash, nullptr};
             co_await c.postJson(request, "{}");
             finished = true;
         }(client, urlAt(port), done);
@@ -322,45 +308,42 @@ private slots:
     {
         PeerClientTimeouts timeouts = fastTimeouts();
         timeouts.connectAndSend = 300ms;
-        PeerHttpClient client(clientIdentity(), timeouts);
+        PeerHttpClient client(ownIdentity(), timeouts);
 
         QElapsedTimer clock;
         clock.start();
-        auto response = awaitTask(client.get({QUrl(QStringLiteral("https://%1:49283/qorvex/remote/info").arg(kSilentAddress)),
-                                              serverIdentity().certificateHash, nullptr}));
-        QVERIFY(response);
-        QCOMPARE(response->failure, PeerFailure::client);
-        QCOMPARE(response->errorText, QStringLiteral("Connection timed out"));
+        auto response = await(client.get({QUrl(QStringLiteral("https://%1:49283/qorvex/remote/info").arg(kSilentAddress)),
+                                              peerIdentity().certificateHash, nullptr}));
+        QCOMPARE(response.failure, PeerFailure::client);
+        QCOMPARE(response.errorText, QStringLiteral("Connection timed out"));
         QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
     }
 
     void refusedConnectionIsAConnectionFailure()
     {
-        PeerTestServer server(serverIdentity());
+        PeerTestServer server(peerIdentity());
         const quint16 port = server.listen();
         server.close();
-        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        PeerHttpClient client(ownIdentity(), fastTimeouts());
 
-        auto response = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
-        QVERIFY(response);
-        QCOMPARE(response->failure, PeerFailure::connection);
-        QCOMPARE(describeHttpError(*response), QStringLiteral("Connection refused"));
+        auto response = await(client.get({urlAt(port), peerIdentity().certificateHash, nullptr}));
+        QCOMPARE(response.failure, PeerFailure::connection);
+        QCOMPARE(describeHttpError(response), QStringLiteral("Connection refused"));
     }
 
     void oversizedAnswerIsRefused()
     {
-        PeerTestServer server(serverIdentity());
+        PeerTestServer server(peerIdentity());
         const quint16 port = server.listen();
         server.respond = [](const SeenRequest &) { return httpAnswer(200, QByteArray(3 * 1024 * 1024, 'a')); };
         PeerClientTimeouts timeouts = fastTimeouts();
         timeouts.maxAnswerBytes = 64 * 1024;
-        PeerHttpClient client(clientIdentity(), timeouts);
+        PeerHttpClient client(ownIdentity(), timeouts);
 
-        auto response = awaitTask(client.get({urlAt(port), serverIdentity().certificateHash, nullptr}));
-        QVERIFY(response);
-        QCOMPARE(response->failure, PeerFailure::client);
-        QCOMPARE(response->errorText, QStringLiteral("Answer too large"));
-        QVERIFY(response->body.isEmpty());
+        auto response = await(client.get({urlAt(port), peerIdentity().certificateHash, nullptr}));
+        QCOMPARE(response.failure, PeerFailure::client);
+        QCOMPARE(response.errorText, QStringLiteral("Answer too large"));
+        QVERIFY(response.body.isEmpty());
     }
 
     void uploadStreamsTheFileWithThrottledProgress()
@@ -372,9 +355,9 @@ private slots:
             content[i] = char(i * 7 % 251);
         file.write(content);
         QVERIFY(file.seek(0));
-        PeerTestServer server(serverIdentity());
+        PeerTestServer server(peerIdentity());
         const quint16 port = server.listen();
-        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        PeerHttpClient client(ownIdentity(), fastTimeouts());
 
         // Each reading of the clock moves it on by 40 ms: a report may follow only every third.
         milliseconds now{0};
@@ -395,9 +378,9 @@ private slots:
         const QString token = newRandomId();
         const QUrl url = urlAt(port, QStringLiteral("/qorvex/remote/upload?sessionId=%1&fileId=%2&token=%3")
                                          .arg(newRandomId(), newRandomId(), token));
-        auto response = awaitTask(client.postFile({url, serverIdentity().certificateHash, nullptr}, &file,
+        auto response = await(client.postFile({url, peerIdentity().certificateHash, nullptr}, &file,
                                                   QStringLiteral("image/png"), progress));
-        QVERIFY(response && response->ok());
+        QVERIFY(response.ok());
         QCOMPARE(server.requests.size(), 1);
         const SeenRequest &seen = server.requests[0];
         QCOMPARE(seen.method, QByteArray("POST"));
@@ -435,27 +418,26 @@ private slots:
         QVERIFY(file.open());
         const QByteArray content(300 * 1024, 'u');
         file.write(content);
-        PeerTestServer server(serverIdentity());
+        PeerTestServer server(peerIdentity());
         const quint16 port = server.listen();
-        PeerHttpClient client(clientIdentity(), fastTimeouts());
-        const PeerRequest request{urlAt(port), serverIdentity().certificateHash, nullptr};
+        PeerHttpClient client(ownIdentity(), fastTimeouts());
+        const PeerRequest request{urlAt(port), peerIdentity().certificateHash, nullptr};
         const auto send = [&] {
             if (kind == "get")
-                return awaitTask(client.get(request));
+                return await(client.get(request));
             if (kind == "json")
-                return awaitTask(client.postJson(request, "{\"a\":1}"));
+                return await(client.postJson(request, "{\"a\":1}"));
             file.seek(0);
-            return awaitTask(client.postFile(request, &file, QStringLiteral("image/png")));
+            return await(client.postFile(request, &file, QStringLiteral("image/png")));
         };
 
         const auto first = send();
-        QVERIFY(first && first->ok());
+        QVERIFY(first.ok());
         QCOMPARE(server.connections, 1);
         server.closeNextKeptAliveRequest = true;
         const auto second = send();
-        QVERIFY(second);
-        QCOMPARE(second->failure, PeerFailure::none);
-        QCOMPARE(second->status, 200);
+        QCOMPARE(second.failure, PeerFailure::none);
+        QCOMPARE(second.status, 200);
         QVERIFY(!server.closeNextKeptAliveRequest);
         QCOMPARE(server.connections, 2);
         QCOMPARE(server.requests.size(), 2);
@@ -474,15 +456,14 @@ private slots:
                      });
         ServerLimits limits;
         limits.idleTimeout = 500ms;
-        HttpServerHandle server(serverIdentity(), router, limits);
+        HttpServerHandle server(peerIdentity(), router, limits);
         server.listen(0);
-        PeerHttpClient client(clientIdentity(), fastTimeouts());
-        const PeerRequest request{urlAt(server.port()), serverIdentity().certificateHash, nullptr};
+        PeerHttpClient client(ownIdentity(), fastTimeouts());
+        const PeerRequest request{urlAt(server.port()), peerIdentity().certificateHash, nullptr};
         for (int i = 0; i < 3; ++i) {
-            const auto response = awaitTask(client.postJson(request, "{}"));
-            QVERIFY(response);
-            QCOMPARE(response->failure, PeerFailure::none);
-            QCOMPARE(response->body, QByteArray(R"({"bytes":2})"));
+            const auto response = await(client.postJson(request, "{}"));
+            QCOMPARE(response.failure, PeerFailure::none);
+            QCOMPARE(response.body, QByteArray(R"({"bytes":2})"));
             // Idle past the bound: the server closes its end.
             QVERIFY(spinUntil([&] { return server.openCount() == 0; }, 20000));
         }
@@ -533,17 +514,16 @@ private slots:
                 co_return jsonResponse(200);
             },
             kUnlimitedBody);
-        HttpServerHandle server(serverIdentity(), router);
+        HttpServerHandle server(peerIdentity(), router);
         server.listen(0);
-        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        PeerHttpClient client(ownIdentity(), fastTimeouts());
 
         // Generous: a crowded machine moves this through TLS under the sanitizers.
-        const auto response = awaitTask(client.postFile({urlAt(server.port(), QStringLiteral("/qorvex/remote/upload")),
-                                                          serverIdentity().certificateHash, nullptr},
-                                                         &file, QStringLiteral("image/png")),
-                                        600000);
-        QVERIFY(response);
-        QCOMPARE(response->failure, PeerFailure::none);
+        const auto response = await(client.postFile({urlAt(server.port(), QStringLiteral("/qorvex/remote/upload")),
+                                                     peerIdentity().certificateHash, nullptr},
+                                                    &file, QStringLiteral("image/png")),
+                                    600s);
+        QCOMPARE(response.failure, PeerFailure::none);
         QCOMPARE(receivedBytes, file.size());
         QCOMPARE(receivedHash.toHex(), sentHash.toHex());
     }
@@ -554,19 +534,18 @@ private slots:
         QVERIFY(file.open());
         file.write(QByteArray(32 * 1024 * 1024, 'k'));
         QVERIFY(file.seek(0));
-        PeerTestServer server(serverIdentity());
+        PeerTestServer server(peerIdentity());
         const quint16 port = server.listen();
-        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        PeerHttpClient client(ownIdentity(), fastTimeouts());
         auto cancel = std::make_shared<CancelToken>();
         UploadProgress progress;
         progress.interval = 0ms;
         progress.onProgress = [&](qint64, qint64) { cancel->cancel(); };
 
-        auto response = awaitTask(client.postFile({urlAt(port), serverIdentity().certificateHash, cancel}, &file,
+        auto response = await(client.postFile({urlAt(port), peerIdentity().certificateHash, cancel}, &file,
                                                   QStringLiteral("application/octet-stream"), progress));
-        QVERIFY(response);
-        QCOMPARE(response->failure, PeerFailure::client);
-        QCOMPARE(response->errorText, QStringLiteral("Request canceled"));
+        QCOMPARE(response.failure, PeerFailure::client);
+        QCOMPARE(response.errorText, QStringLiteral("Request canceled"));
         QTest::qWait(100);
         QVERIFY(server.requests.isEmpty());
         QVERIFY(server.bodyBytesReceived < file.size());
@@ -574,15 +553,14 @@ private slots:
 
     void cancelledBeforeStartSendsNothing()
     {
-        PeerTestServer server(serverIdentity());
+        PeerTestServer server(peerIdentity());
         const quint16 port = server.listen();
-        PeerHttpClient client(clientIdentity(), fastTimeouts());
+        PeerHttpClient client(ownIdentity(), fastTimeouts());
         auto cancel = std::make_shared<CancelToken>();
         cancel->cancel();
 
-        auto response = awaitTask(client.postJson({urlAt(port), serverIdentity().certificateHash, cancel}, "{}"));
-        QVERIFY(response);
-        QCOMPARE(response->errorText, QStringLiteral("Request canceled"));
+        auto response = await(client.postJson({urlAt(port), peerIdentity().certificateHash, cancel}, "{}"));
+        QCOMPARE(response.errorText, QStringLiteral("Request canceled"));
         QTest::qWait(100);
         QVERIFY(server.requests.isEmpty());
     }
@@ -590,26 +568,26 @@ private slots:
     // Qt's own error texts carry the URL with its query; ours never do.
     void failureTextsCarryNoUrl()
     {
-        PeerTestServer server(serverIdentity());
+        PeerTestServer server(peerIdentity());
         const quint16 port = server.listen();
         server.respond = [](const SeenRequest &) { return QByteArray(); };
         PeerClientTimeouts timeouts = fastTimeouts();
         timeouts.answer = 100ms;
-        PeerHttpClient client(clientIdentity(), timeouts);
+        PeerHttpClient client(ownIdentity(), timeouts);
         const QString token = newRandomId();
         const QUrl url = urlAt(port, QStringLiteral("/qorvex/remote/upload?token=%1").arg(token));
 
         QStringList texts;
         for (const std::optional<QString> &expected :
-             {std::optional<QString>(serverIdentity().certificateHash), std::optional<QString>(otherIdentity().certificateHash)}) {
-            auto response = awaitTask(client.postJson({url, expected, nullptr}, "{}"));
-            QVERIFY(response && !response->ok());
-            texts << describeHttpError(*response);
+             {std::optional<QString>(peerIdentity().certificateHash), std::optional<QString>(strangerIdentity().certificateHash)}) {
+            auto response = await(client.postJson({url, expected, nullptr}, "{}"));
+            QVERIFY(!response.ok());
+            texts << describeHttpError(response);
         }
         server.close();
-        auto refused = awaitTask(client.get({url, serverIdentity().certificateHash, nullptr}));
-        QVERIFY(refused && !refused->ok());
-        texts << describeHttpError(*refused);
+        auto refused = await(client.get({url, peerIdentity().certificateHash, nullptr}));
+        QVERIFY(!refused.ok());
+        texts << describeHttpError(refused);
         QCOMPARE(texts, QStringList({QStringLiteral("No answer in time"), QStringLiteral("Certificate mismatch"),
                                      QStringLiteral("Connection refused")}));
         for (const QString &text : texts) {

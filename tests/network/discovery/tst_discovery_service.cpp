@@ -16,13 +16,16 @@
 #include "network/discovery/ThisDevice.h"
 
 #include "support/StoreTestSupport.h"
+#include "support/LogRecorder.h"
+#include "support/AwaitTask.h"
+#include "support/TestIdentity.h"
 
 #include <QNetworkDatagram>
 #include <QTest>
 #include <QUdpSocket>
 
 using namespace kestrine;
-using namespace kestrine::testing;
+using namespace kestrine::test;
 
 namespace {
 
@@ -59,7 +62,7 @@ private slots:
         DiscoveryFixture f;
         FakeAddresses ips{{QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.1")}};
         ips.install(f.container);
-        LogCapture capture;
+        LogRecorder capture(LogLevel::All);
         auto &network = f.container.read(networkStateProvider);
         int changes = 0;
         connect(&network, &Notifier::changed, this, [&] { ++changes; });
@@ -251,7 +254,7 @@ private slots:
     {
         DiscoveryFixture f;
         f.container.read(settingsProvider).setMulticastGroup(QStringLiteral("10.0.0.1"));
-        LogCapture capture;
+        LogRecorder capture(LogLevel::All);
         await(f.container.read(multicastProvider).sendAnnouncement(false));
         QVERIFY(f.networkLog().isEmpty());
         QVERIFY(capture.text().contains(QStringLiteral("WARNING")));
@@ -353,7 +356,7 @@ private slots:
         QCOMPARE(self.state().ip, QStringLiteral("-"));
         QCOMPARE(self.state().port, std::int64_t(-1));
         QCOMPARE(self.state().alias, QStringLiteral("-"));
-        QCOMPARE(self.state().fingerprint, sharedIdentity().certificateHash);
+        QCOMPARE(self.state().fingerprint, ownIdentity().certificateHash);
         QTRY_COMPARE(self.state().ip, QStringLiteral("10.9.0.5"));
         f.container.read(serverProvider).startServer(QStringLiteral("Me"), 0);
         QCOMPARE(self.state().alias, QStringLiteral("Me"));

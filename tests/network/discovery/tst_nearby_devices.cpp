@@ -9,11 +9,13 @@
 
 #include "core/devices/FavoritesStore.h"
 #include "support/StoreTestSupport.h"
+#include "support/LogRecorder.h"
+#include "support/AwaitTask.h"
 
 #include <QTest>
 
 using namespace kestrine;
-using namespace kestrine::testing;
+using namespace kestrine::test;
 
 Q_DECLARE_METATYPE(kestrine::Device)
 
@@ -115,7 +117,7 @@ private slots:
     void networkLogKeepsThe300Newest()
     {
         DiscoveryFixture f;
-        LogCapture capture;
+        LogRecorder capture(LogLevel::All);
         auto &log = f.container.read(networkLogProvider);
         for (int i = 1; i <= 301; ++i)
             log.addLog(QStringLiteral("[TCP] line %1").arg(i));
@@ -132,7 +134,7 @@ private slots:
     void peerAliasCannotForgeALogLine()
     {
         DiscoveryFixture f;
-        LogCapture capture;
+        LogRecorder capture(LogLevel::All);
         auto &nearby = f.container.read(nearbyDevicesProvider);
         nearby.registerDevice(device(QStringLiteral("10.0.0.5"), fingerprintOf(5),
                                      QStringLiteral("Eve\r\n[TCP] Discovered Bob, 10.0.0.6")));
@@ -191,7 +193,7 @@ private slots:
         auto &nearby = f.container.read(nearbyDevicesProvider);
         nearby.registerDevice(device(QStringLiteral("10.0.0.2"), fingerprintOf(2)));
         f.peers.devices[QStringLiteral("10.0.0.7")] = device(QStringLiteral("10.0.0.7"), fingerprintOf(7));
-        LogCapture capture;
+        LogRecorder capture(LogLevel::All);
         QCOMPARE(await(nearby.scanAddressRange({QStringLiteral("10.0.0.1")}, 8080, range)), done);
         QCOMPARE(f.peers.calls.size(), probes);
         if (done) {

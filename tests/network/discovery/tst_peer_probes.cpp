@@ -2,9 +2,10 @@
 // hello send, which answers count, the self-check, and what reaches the logs.
 
 #include "support/AwaitTask.h"
+#include "support/LogRecorder.h"
 #include "support/PeerTestServer.h"
 #include "support/ServerFixture.h"
-#include "support/IdentityTestSupport.h"
+#include "support/TestIdentity.h"
 
 #include "network/discovery/PeerProbes.h"
 
@@ -18,14 +19,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-const StoredSecurityContext &ownIdentity() { return testing::sharedIdentity(); }
-const StoredSecurityContext &peerIdentity() { return testing::secondIdentity(); }
-const StoredSecurityContext &strangerIdentity()
-{
-    static const StoredSecurityContext identity = generateIdentity();
-    return identity;
-}
 
 const QString kLoopback = QStringLiteral("127.0.0.1");
 
@@ -119,18 +112,17 @@ private slots:
         PeerTestServer peer(peerIdentity());
         const quint16 port = peer.listen();
         peer.respond = [&](const SeenRequest &) { return answer; };
-        testing::LogCapture logs;
+        LogRecorder logs(LogLevel::All);
 
-        const auto device = awaitTask(probeDeviceInfo(createPeerRequestContext(fixture.container), announce, kLoopback, port));
-        QVERIFY(device);
+        const auto device = await(probeDeviceInfo(createPeerRequestContext(fixture.container), announce, kLoopback, port));
         QCOMPARE(peer.requests.size(), 1);
         const QByteArray query = "deviceId=" + ownIdentity().certificateHash.toLatin1() + (announce ? "&announce=true" : "");
         QCOMPARE(peer.requests[0].method, QByteArray("GET"));
         QCOMPARE(peer.requests[0].target, "/qorvex/remote/info?" + query);
         QCOMPARE(peer.requests[0].clientFingerprint, ownIdentity().certificateHash);
-        QCOMPARE(device->has_value(), counts);
+        QCOMPARE(device.has_value(), counts);
         if (counts) {
-            QCOMPARE(**device, (Device{kLoopback, devicePort ? devicePort : port, peerIdentity().certificateHash,
+            QCOMPARE(*device, (Device{kLoopback, devicePort ? devicePort : port, peerIdentity().certificateHash,
                                        QStringLiteral("Peer"), QStringLiteral("Laptop"), DeviceType::mac, 3}));
         }
         QVERIFY(logs.records().empty());
@@ -144,10 +136,9 @@ private slots:
         const quint16 port = stranger.listen();
         stranger.respond = [](const SeenRequest &) { return httpAnswer(200, peerDto(strangerIdentity().certificateHash, {})); };
 
-        const auto device = awaitTask(probeDeviceInfo(createPeerRequestContext(fixture.container), false, kLoopback, port,
+        const auto device = await(probeDeviceInfo(createPeerRequestContext(fixture.container), false, kLoopback, port,
                                                       peerIdentity().certificateHash));
-        QVERIFY(device);
-        QVERIFY(!device->has_value());
+        QVERIFY(!device.has_value());
         QCOMPARE(stranger.bytesReceived, qint64(0));
     }
 
@@ -162,9 +153,8 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        const auto device = awaitTask(probeDeviceInfo(createPeerRequestContext(fixture.container), false, kLoopback, port));
-        QVERIFY(device);
-        QVERIFY(!device->has_value());
+        const auto device = await(probeDeviceInfo(createPeerRequestContext(fixture.container), false, kLoopback, port));
+        QVERIFY(!device.has_value());
         QCOMPARE(peer.requests.size(), 1);
         QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
     }
@@ -183,9 +173,8 @@ private slots:
         QFETCH(QString, ip);
         QFETCH(std::int64_t, port);
         ServerFixture fixture(ownIdentity());
-        const auto device = awaitTask(probeDeviceInfo(createPeerRequestContext(fixture.container), false, ip, port));
-        QVERIFY(device);
-        QVERIFY(!device->has_value());
+        const auto device = await(probeDeviceInfo(createPeerRequestContext(fixture.container), false, ip, port));
+        QVERIFY(!device.has_value());
     }
 
     void probeOfOwnServerYieldsNoneAndSelfCheckSeesIt()
@@ -195,13 +184,12 @@ private slots:
         QVERIFY(state);
         const PeerRequestContext context = createPeerRequestContext(fixture.container);
 
-        const auto device = awaitTask(probeDeviceInfo(context, true, kLoopback, state->port));
-        QVERIFY(device);
-        QVERIFY(!device->has_value());
-        QCOMPARE(awaitTask(checkOwnServerAlive(context, state->port)), std::optional<bool>(true));
+        const auto device = await(probeDeviceInfo(context, true, kLoopback, state->port));
+        QVERIFY(!device.has_value());
+        QCOMPARE(await(checkOwnServerAlive(context, state->port)), true);
 
         fixture.server().stopServer();
-        QCOMPARE(awaitTask(checkOwnServerAlive(context, state->port)), std::optional<bool>(false));
+        QCOMPARE(await(checkOwnServerAlive(context, state->port)), false);
     }
 
     // Alive means exactly: this device's own certificate answering 412.
@@ -226,8 +214,7 @@ private slots:
         const quint16 port = server.listen();
         server.respond = [&](const SeenRequest &) { return httpAnswer(status, R"({"message":"Self-discovered"})"); };
 
-        QCOMPARE(awaitTask(checkOwnServerAlive(createPeerRequestContext(fixture.container), port)),
-                 std::optional<bool>(alive));
+        QCOMPARE(await(checkOwnServerAlive(createPeerRequestContext(fixture.container), port)), alive);
         QCOMPARE(server.requests.size(), ownCertificate ? 1 : 0);
     }
 
@@ -237,12 +224,12 @@ private slots:
         PeerTestServer peer(peerIdentity());
         const quint16 port = peer.listen();
         peer.respond = [](const SeenRequest &) { return httpAnswer(200, peerDto(peerIdentity().certificateHash, 50001)); };
-        testing::LogCapture logs;
+        LogRecorder logs(LogLevel::All);
 
-        const auto device = awaitTask(probeDevice(createPeerRequestContext(fixture.container), kLoopback, port, false));
-        QVERIFY(device && device->has_value());
-        QCOMPARE((*device)->fingerprint, peerIdentity().certificateHash);
-        QCOMPARE(logs.records().size(), std::size_t(1));
+        const auto device = await(probeDevice(createPeerRequestContext(fixture.container), kLoopback, port, false));
+        QVERIFY(device.has_value());
+        QCOMPARE(device->fingerprint, peerIdentity().certificateHash);
+        QCOMPARE(logs.records().size(), qsizetype(1));
         QCOMPARE(logs.records()[0].level, LogLevel::Fine);
         QCOMPARE(logs.records()[0].loggerName, QStringLiteral("NearbyDevices"));
         QCOMPARE(logs.records()[0].message, QStringLiteral("Requesting 127.0.0.1"));
@@ -260,16 +247,13 @@ private slots:
         paired.alias = QStringLiteral("Old name");
         paired.editedAlias = QStringLiteral("Mine");
         auto &favorites = fixture.container.read(favoritesProvider);
-        QVERIFY(awaitTask([](FavoritesNotifier &store, FavoriteDevice device) -> QCoro::Task<bool> {
-            co_await store.dispatch(AddFavoriteDeviceAction(device));
-            co_return true;
-        }(favorites, paired)));
+        await(favorites.dispatch(AddFavoriteDeviceAction(paired)));
         PeerTestServer peer(peerIdentity());
         const quint16 port = peer.listen();
         peer.respond = [](const SeenRequest &) { return httpAnswer(200, peerDto(peerIdentity().certificateHash, 50001)); };
 
-        const auto device = awaitTask(probeDevice(createPeerRequestContext(fixture.container), kLoopback, port, false));
-        QVERIFY(device && device->has_value());
+        const auto device = await(probeDevice(createPeerRequestContext(fixture.container), kLoopback, port, false));
+        QVERIFY(device.has_value());
         QCOMPARE(favorites.state().size(), 1);
         const FavoriteDevice stored = favorites.state().first();
         QCOMPARE(stored.ip, kLoopback);
@@ -287,18 +271,18 @@ private slots:
         const quint16 port = peer.listen();
         peer.respond = [](const SeenRequest &) { return httpAnswer(200, peerDto(peerIdentity().certificateHash, {})); };
         const PeerRequestContext context = createPeerRequestContext(fixture.container);
-        testing::LogCapture logs;
+        LogRecorder logs(LogLevel::All);
 
-        const auto device = awaitTask(sendHello(context, kLoopback, port, peerIdentity().certificateHash));
-        QVERIFY(device && device->has_value());
-        QCOMPARE((*device)->port, std::int64_t(port));
-        QCOMPARE((*device)->alias, QStringLiteral("Peer"));
+        const auto device = await(sendHello(context, kLoopback, port, peerIdentity().certificateHash));
+        QVERIFY(device.has_value());
+        QCOMPARE(device->port, std::int64_t(port));
+        QCOMPARE(device->alias, QStringLiteral("Peer"));
         QCOMPARE(peer.requests.size(), 1);
         QCOMPARE(peer.requests[0].method, QByteArray("POST"));
         QCOMPARE(peer.requests[0].target, QByteArray("/qorvex/remote/hello"));
         QCOMPARE(peer.requests[0].headers.value("content-type"), QByteArray("application/json"));
         QCOMPARE(fromJson<RegisterDto>(QString::fromUtf8(peer.requests[0].body)), buildOwnRegisterDto(context));
-        QCOMPARE(logs.records().size(), std::size_t(1));
+        QCOMPARE(logs.records().size(), qsizetype(1));
         QCOMPARE(logs.records()[0].loggerName, QStringLiteral("Network"));
         QCOMPARE(logs.records()[0].level, LogLevel::Info);
         QCOMPARE(logs.records()[0].message, QStringLiteral("[TCP] Sending /HELLO to 127.0.0.1"));
@@ -330,12 +314,11 @@ private slots:
         if (answer.isEmpty())
             peer.close();
         peer.respond = [&](const SeenRequest &) { return answer; };
-        testing::LogCapture logs;
+        LogRecorder logs(LogLevel::All);
 
-        const auto device = awaitTask(sendHello(createPeerRequestContext(fixture.container), kLoopback, port));
-        QVERIFY(device);
-        QVERIFY(!device->has_value());
-        QCOMPARE(logs.records().size(), std::size_t(2));
+        const auto device = await(sendHello(createPeerRequestContext(fixture.container), kLoopback, port));
+        QVERIFY(!device.has_value());
+        QCOMPARE(logs.records().size(), qsizetype(2));
         QCOMPARE(logs.records()[0].message, QStringLiteral("[TCP] Sending /HELLO to 127.0.0.1"));
         QCOMPARE(logs.records()[1].message, QStringLiteral("[TCP] Failed /HELLO to 127.0.0.1: ") + failure);
         QCOMPARE(logs.records()[1].loggerName, QStringLiteral("Network"));
@@ -349,16 +332,16 @@ private slots:
         const quint16 port = peer.listen();
         peer.respond = [](const SeenRequest &) { return httpAnswer(500, "oops"); };
         const PeerRequestContext context = createPeerRequestContext(fixture.container);
-        testing::LogCapture logs;
+        LogRecorder logs(LogLevel::All);
 
-        QVERIFY(awaitTask(probeDevice(context, kLoopback, port, true)));
-        QVERIFY(awaitTask(sendHello(context, kLoopback, port)));
-        QVERIFY(awaitTask(checkOwnServerAlive(context, port)));
+        await(probeDevice(context, kLoopback, port, true));
+        await(sendHello(context, kLoopback, port));
+        await(checkOwnServerAlive(context, port));
         peer.close();
-        QVERIFY(awaitTask(probeDevice(context, kLoopback, port, true)));
-        QVERIFY(awaitTask(sendHello(context, kLoopback, port)));
+        await(probeDevice(context, kLoopback, port, true));
+        await(sendHello(context, kLoopback, port));
 
-        QCOMPARE(logs.records().size(), std::size_t(6));
+        QCOMPARE(logs.records().size(), qsizetype(6));
         const QString text = logs.text();
         QVERIFY(!text.contains(QLatin1String("deviceId")));
         QVERIFY(!text.contains(QLatin1String("announce")));

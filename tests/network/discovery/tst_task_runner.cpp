@@ -3,14 +3,14 @@
 
 #include "network/discovery/TaskRunner.h"
 
-#include "support/StoreTestSupport.h"
+#include "support/AwaitTask.h"
 
 #include <QTest>
 
 #include <qcoro/qcorotimer.h>
 
 using namespace kestrine;
-using testing::await;
+using namespace kestrine::test;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "network/http/BodyReading.h"
 #include "network/http/HttpServer.h"
 #include "network/http/SocketBio.h"
-#include "support/TestIdentity.h"
+#include "support/TestHttpClient.h"
 
 #include "core/records/Codecs.h"
 
@@ -129,8 +129,6 @@ QByteArray registerJson(const QString &fingerprint)
 class TestHttpServer : public QObject {
     Q_OBJECT
 private:
-    TestIdentity m_server;
-    TestIdentity m_peer;
     std::unique_ptr<HttpServerHandle> m_handle;
     ServerLimits m_limits;
 
@@ -139,8 +137,6 @@ private:
 private slots:
     void initTestCase()
     {
-        m_server = makeTestIdentity();
-        m_peer = makeTestIdentity();
         m_limits.drainTimeout = 2000ms;
         m_limits.handshakeTimeout = 400ms;
         // Room to drain a body larger than the loopback socket buffers can swallow.
@@ -149,7 +145,7 @@ private slots:
 
     void init()
     {
-        m_handle = std::make_unique<HttpServerHandle>(m_server.stored, testRouter(), m_limits);
+        m_handle = std::make_unique<HttpServerHandle>(ownIdentity(), testRouter(), m_limits);
         m_handle->listen(0);
     }
 
@@ -196,7 +192,7 @@ private slots:
         QFETCH(QString, bindAddress);
         QFETCH(QString, expectedIp);
         TestHttpClient client;
-        QVERIFY(client.connectTo(port(), presentCertificate ? std::optional(m_peer.client()) : std::nullopt,
+        QVERIFY(client.connectTo(port(), presentCertificate ? std::optional(clientCertificate(peerIdentity())) : std::nullopt,
                                  bindAddress));
         client.write(requestText("GET", "/echo?deviceId=ab%20c&announce&empty="));
         const auto response = client.readResponse();
@@ -206,7 +202,7 @@ private slots:
         const Json body = parsed(response->body);
         QCOMPARE(QString::fromStdString(body["ip"].get<std::string>()), expectedIp);
         if (presentCertificate)
-            QCOMPARE(QString::fromStdString(body["fingerprint"].get<std::string>()), m_peer.fingerprint);
+            QCOMPARE(QString::fromStdString(body["fingerprint"].get<std::string>()), peerIdentity().certificateHash);
         else
             QVERIFY(body["fingerprint"].is_null());
         QVERIFY(body["query"] == Json({{"deviceId", "ab c"}, {"announce", ""}, {"empty", ""}}));
@@ -256,10 +252,10 @@ private slots:
 
     void validRecordIsDecoded()
     {
-        const auto response = fetch(port(), "POST", "/record", registerJson(m_peer.fingerprint));
+        const auto response = fetch(port(), "POST", "/record", registerJson(peerIdentity().certificateHash));
         QVERIFY(response);
         QCOMPARE(response->status, 200);
-        QCOMPARE(fromJson<RegisterDto>(response->body.toStdString()).fingerprint, m_peer.fingerprint);
+        QCOMPARE(fromJson<RegisterDto>(response->body.toStdString()).fingerprint, peerIdentity().certificateHash);
     }
 
     void escapingExceptionIsGeneric500()
@@ -425,7 +421,7 @@ private slots:
         QFETCH(int, status);
         ServerLimits limits = m_limits;
         limits.drainTimeout = 300ms;
-        HttpServerHandle server(m_server.stored, testRouter(), limits);
+        HttpServerHandle server(ownIdentity(), testRouter(), limits);
         server.listen(0);
         TestHttpClient client;
         QVERIFY(client.connectTo(server.port()));
@@ -441,7 +437,7 @@ private slots:
         ServerLimits limits = m_limits;
         limits.drainBytes = 4 * 1024 * 1024;
         limits.drainTimeout = 20000ms;
-        HttpServerHandle server(m_server.stored, testRouter(), limits);
+        HttpServerHandle server(ownIdentity(), testRouter(), limits);
         server.listen(0);
         TestHttpClient client;
         QVERIFY(client.connectTo(server.port()));
@@ -507,7 +503,7 @@ private slots:
         limits.headerTimeout = 1500ms;
         limits.bodyWindow = 1500ms;
         limits.idleTimeout = 1500ms;
-        HttpServerHandle server(m_server.stored, testRouter(), limits);
+        HttpServerHandle server(ownIdentity(), testRouter(), limits);
         server.listen(0);
 
         struct Stalled {
@@ -598,7 +594,7 @@ private slots:
         ServerLimits limits = m_limits;
         limits.bodyWindow = 1500ms;
         limits.bodyWindowBytes = 1024;
-        HttpServerHandle server(m_server.stored, testRouter(), limits);
+        HttpServerHandle server(ownIdentity(), testRouter(), limits);
         server.listen(0);
         TestHttpClient client;
         QVERIFY(client.connectTo(server.port()));
@@ -619,7 +615,7 @@ private slots:
     {
         ServerLimits limits = m_limits;
         limits.idleTimeout = 1500ms;
-        HttpServerHandle server(m_server.stored, testRouter(), limits);
+        HttpServerHandle server(ownIdentity(), testRouter(), limits);
         server.listen(0);
         TestHttpClient client;
         QVERIFY(client.connectTo(server.port()));
@@ -645,7 +641,7 @@ private slots:
         limits.maxConnectionsPerAddress = 3;
         limits.handshakeTimeout = 120000ms;
         limits.headerTimeout = 120000ms;
-        HttpServerHandle server(m_server.stored, testRouter(), limits);
+        HttpServerHandle server(ownIdentity(), testRouter(), limits);
         server.listen(0);
         const auto refused = [&](const QString &from) {
             TestHttpClient client;
@@ -682,7 +678,7 @@ private slots:
         ServerLimits limits = m_limits;
         limits.acceptPause = 300ms;
         limits.handshakeTimeout = 120000ms;
-        HttpServerHandle server(m_server.stored, testRouter(), limits);
+        HttpServerHandle server(ownIdentity(), testRouter(), limits);
         server.listen(0);
 
         // Made while handles are plenty: the sanitizers' first look at a type needs one of its own.
@@ -738,7 +734,7 @@ private slots:
     void closeDropsOpenConnections()
     {
         TestHttpClient client;
-        QVERIFY(client.connectTo(port(), m_peer.client()));
+        QVERIFY(client.connectTo(port(), clientCertificate(peerIdentity())));
         client.write("POST /stream HTTP/1.1\r\nhost: x\r\ncontent-length: 1000000\r\n\r\n" + QByteArray(1000, 's'));
         QVERIFY(spinUntil([&] { return m_handle->connectionCount() == 1; }));
         QTest::qWait(50);
@@ -760,7 +756,7 @@ private slots:
             handle->close();
             co_return jsonResponse(200);
         });
-        HttpServerHandle server(m_server.stored, router, m_limits);
+        HttpServerHandle server(ownIdentity(), router, m_limits);
         handle = &server;
         server.listen(0);
         TestHttpClient client;
@@ -845,7 +841,7 @@ private slots:
 
     void busyPortThrows()
     {
-        HttpServerHandle second(m_server.stored, testRouter(), m_limits);
+        HttpServerHandle second(ownIdentity(), testRouter(), m_limits);
         QVERIFY_THROWS_EXCEPTION(ServerBindError, second.listen(port()));
         QVERIFY(!second.isListening());
     }

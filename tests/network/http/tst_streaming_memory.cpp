@@ -1,5 +1,5 @@
 #include "network/http/HttpServer.h"
-#include "support/TestIdentity.h"
+#include "support/TestHttpClient.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -45,7 +45,6 @@ struct Received {
 class TestStreamingMemory : public QObject {
     Q_OBJECT
 private:
-    TestIdentity m_identity;
     std::unique_ptr<HttpServerHandle> m_server;
     Received m_received;
     bool m_slowReader = false;
@@ -88,7 +87,6 @@ private:
 private slots:
     void initTestCase()
     {
-        m_identity = makeTestIdentity();
         auto router = std::make_shared<Router>();
         router->post(
             QStringLiteral("/sink"),
@@ -110,7 +108,7 @@ private slots:
                 co_return jsonResponse(200);
             },
             kUnlimitedBody);
-        m_server = std::make_unique<HttpServerHandle>(m_identity.stored, router);
+        m_server = std::make_unique<HttpServerHandle>(ownIdentity(), router);
         m_server->listen(0);
     }
 

@@ -2,10 +2,10 @@
 // network namespace of its own, see tests/support/in-netns.sh), each side seeing the other's
 // fingerprint; a client without certificate gets through with a null peer certificate.
 
+#include "support/TestIdentity.h"
+
 #include "core/identity/Identity.h"
 #include "network/http/TlsConfig.h"
-
-#include "support/IdentityTestSupport.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -15,7 +15,7 @@
 #include <QTest>
 
 using namespace kestrine;
-using namespace kestrine::testing;
+using namespace kestrine::test;
 
 namespace {
 
@@ -51,7 +51,7 @@ private slots:
     {
         if (!QSslSocket::supportsSsl())
             QFAIL("no TLS backend");
-        m_server.setSslConfiguration(serverTlsConfiguration(sharedIdentity()));
+        m_server.setSslConfiguration(serverTlsConfiguration(ownIdentity()));
         connect(&m_server, &QSslServer::sslErrors, this, [this](QSslSocket *, const QList<QSslError> &errors) {
             for (const auto &e : errors)
                 m_serverErrors << e.error();
@@ -74,13 +74,13 @@ private slots:
             for (const auto &e : errors)
                 clientErrors << e.error();
         });
-        handshake(clientTlsConfiguration(secondIdentity()), client);
+        handshake(clientTlsConfiguration(peerIdentity()), client);
         if (QTest::currentTestFailed())
             return;
         // The client sees the server's identity, the server the client's.
-        QCOMPARE(fingerprintOf(client.peerCertificate()), sharedIdentity().certificateHash);
-        QCOMPARE(m_accepted[0].peerFingerprint, secondIdentity().certificateHash);
-        QVERIFY(sharedIdentity().certificateHash != secondIdentity().certificateHash);
+        QCOMPARE(fingerprintOf(client.peerCertificate()), ownIdentity().certificateHash);
+        QCOMPARE(m_accepted[0].peerFingerprint, peerIdentity().certificateHash);
+        QVERIFY(ownIdentity().certificateHash != peerIdentity().certificateHash);
         // Self-signed peers are reported but do not stop the handshake: the pin is the caller's.
         QVERIFY(clientErrors.contains(QSslError::SelfSignedCertificate));
         QVERIFY(m_serverErrors.contains(QSslError::SelfSignedCertificate));
@@ -106,7 +106,7 @@ private slots:
         handshake(anonymous, client);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(fingerprintOf(client.peerCertificate()), sharedIdentity().certificateHash);
+        QCOMPARE(fingerprintOf(client.peerCertificate()), ownIdentity().certificateHash);
         QVERIFY(m_accepted[0].peerCertificateNull);
         QCOMPARE(m_accepted[0].peerFingerprint, QString());
         client.disconnectFromHost();

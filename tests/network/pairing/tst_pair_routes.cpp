@@ -2,9 +2,11 @@
 // none: every status and text in the order the checks run, and what a pairing leaves behind.
 
 #include "network/discovery/NearbyDevices.h"
-#include "support/ServerFixture.h"
-#include "support/TestIdentity.h"
+#include "support/AwaitTask.h"
+#include "support/LogRecorder.h"
 #include "support/ScriptedHooks.h"
+#include "support/ServerFixture.h"
+#include "support/TestHttpClient.h"
 
 #include "core/records/Codecs.h"
 #include "core/devices/FavoritesStore.h"
@@ -66,9 +68,6 @@ FavoriteDevice storedRecord(const QString &fingerprint, std::optional<QString> p
 class TestPairRoutes : public QObject {
     Q_OBJECT
 private:
-    TestIdentity m_server;
-    TestIdentity m_peer;
-    TestIdentity m_stranger;
     std::unique_ptr<ServerFixture> m_fixture;
     std::shared_ptr<ScriptedHooks> m_hooks;
 
@@ -77,23 +76,9 @@ private:
     quint16 port() { return static_cast<quint16>(server().state()->port); }
     const FavoriteDevices &favorites() { return container().read(favoritesProvider).state(); }
 
-    std::optional<ClientCertificate> certificate(const QString &who) const
-    {
-        if (who == QLatin1String("peer"))
-            return m_peer.client();
-        if (who == QLatin1String("stranger"))
-            return m_stranger.client();
-        return std::nullopt;
-    }
-
     void store(const FavoriteDevice &record)
     {
-        bool done = false;
-        auto task = [](FavoritesNotifier &store, FavoriteDevice r, bool &finished) -> QCoro::Task<> {
-            co_await store.dispatch(AddFavoriteDeviceAction(std::move(r)));
-            finished = true;
-        }(container().read(favoritesProvider), record, done);
-        QVERIFY(spinUntil([&] { return done; }));
+        await(container().read(favoritesProvider).dispatch(AddFavoriteDeviceAction(record)));
     }
 
     bool pairingWaits() const
@@ -103,12 +88,12 @@ private:
     }
 
     // A pairing request that stays open on its own connection until the test drops it.
-    std::unique_ptr<TestHttpClient> openPairing(const TestIdentity &who)
+    std::unique_ptr<TestHttpClient> openPairing(const StoredSecurityContext &who)
     {
         auto client = std::make_unique<TestHttpClient>();
-        if (!client->connectTo(port(), who.client()))
+        if (!client->connectTo(port(), clientCertificate(who)))
             return nullptr;
-        client->write(requestText("POST", "/qorvex/remote/pair", pairBody(who.fingerprint)));
+        client->write(requestText("POST", "/qorvex/remote/pair", pairBody(who.certificateHash)));
         if (!spinUntil([&] { return pairingWaits(); }))
             return nullptr;
         return client;
@@ -117,20 +102,13 @@ private:
     QByteArray ownRegisterJson() const
     {
         return QByteArray::fromStdString(dumpJson(toMap(ownRegisterDto(
-            m_fixture->container, ServerBinding{QStringLiteral("Desk"), m_server.fingerprint, m_fixture->server().state()->port}))));
+            m_fixture->container, ServerBinding{QStringLiteral("Desk"), ownIdentity().certificateHash, m_fixture->server().state()->port}))));
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_server = makeTestIdentity();
-        m_peer = makeTestIdentity();
-        m_stranger = makeTestIdentity();
-    }
-
     void init()
     {
-        m_fixture = std::make_unique<ServerFixture>(m_server.stored);
+        m_fixture = std::make_unique<ServerFixture>(ownIdentity());
         auto timings = std::make_shared<Timings>(m_fixture->container.read(timingsProvider));
         timings->pairApprovalTimeout = std::chrono::milliseconds(400);
         m_fixture->container.overrideWith(timingsProvider, timings);
@@ -175,18 +153,18 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, answer);
         if (body == "UPPER")
-            body = helloBody(m_peer.fingerprint.toUpper());
+            body = helloBody(peerIdentity().certificateHash.toUpper());
         else if (body == "EMPTY")
             body = helloBody(QString());
         else if (body == "OWN")
-            body = helloBody(m_server.fingerprint, QStringLiteral("X10"));
+            body = helloBody(ownIdentity().certificateHash, QStringLiteral("X10"));
         else if (body == "X10" || body == "k10" || body == "K2")
-            body = helloBody(m_peer.fingerprint, QString::fromLatin1(body));
+            body = helloBody(peerIdentity().certificateHash, QString::fromLatin1(body));
         else if (body == "PEER")
-            body = helloBody(m_peer.fingerprint);
+            body = helloBody(peerIdentity().certificateHash);
 
         LogRecorder log;
-        const auto response = fetch(port(), "POST", "/qorvex/remote/hello", body, this->certificate(certificate));
+        const auto response = fetch(port(), "POST", "/qorvex/remote/hello", body, certificateOf(certificate));
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->headers.value("content-type"), QByteArray("application/json"));
@@ -216,18 +194,18 @@ private slots:
         QFETCH(bool, hasRecord);
         QFETCH(qint64, sentPort);
         QFETCH(qint64, storedPort);
-        const FavoriteDevice before = storedRecord(m_peer.fingerprint, QStringLiteral("p"));
+        const FavoriteDevice before = storedRecord(peerIdentity().certificateHash, QStringLiteral("p"));
         if (hasRecord)
             store(before);
         const auto sent = sentPort < 0 ? std::nullopt : std::optional<std::int64_t>(sentPort);
         const auto response = fetch(port(), "POST", "/qorvex/remote/hello",
-                                    helloBody(m_peer.fingerprint, QStringLiteral("K10"), sent), m_peer.client());
+                                    helloBody(peerIdentity().certificateHash, QStringLiteral("K10"), sent), clientCertificate(peerIdentity()));
         QVERIFY(response);
         QCOMPARE(response->status, 200);
         // The greeting peer is a nearby device at the port it can be reached on.
         const Device *nearby = container().read(nearbyDevicesProvider).state().devices.value(QStringLiteral("127.0.0.1"));
         QVERIFY(nearby);
-        QCOMPARE(nearby->fingerprint, m_peer.fingerprint);
+        QCOMPARE(nearby->fingerprint, peerIdentity().certificateHash);
         QCOMPARE(nearby->port, sentPort >= 1 && sentPort <= 65535 ? std::int64_t(sentPort) : std::int64_t(port()));
         if (!hasRecord) {
             QCOMPARE(favorites(), FavoriteDevices());
@@ -283,35 +261,35 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, answer);
         if (body == "NO_PAIR_ID")
-            body = toJson(registerDto(m_peer.fingerprint)).toUtf8().prepend(R"({"info":)").append("}");
+            body = toJson(registerDto(peerIdentity().certificateHash)).toUtf8().prepend(R"({"info":)").append("}");
         else if (body == "SHORT")
-            body = pairBody(m_peer.fingerprint.left(39));
+            body = pairBody(peerIdentity().certificateHash.left(39));
         else if (body == "X10")
-            body = pairBody(m_peer.fingerprint, QStringLiteral("X10"));
+            body = pairBody(peerIdentity().certificateHash, QStringLiteral("X10"));
         else if (body == "OWN")
-            body = pairBody(m_server.fingerprint);
+            body = pairBody(ownIdentity().certificateHash);
         else if (body == "PEER")
-            body = pairBody(m_peer.fingerprint);
+            body = pairBody(peerIdentity().certificateHash);
 
         std::unique_ptr<TestHttpClient> waiting;
         if (state.startsWith(QLatin1String("busy"))) {
             m_hooks->approval = ScriptedHooks::Approval::leaveOpen;
-            waiting = openPairing(state.endsWith(QLatin1String("peer")) ? m_peer : m_stranger);
+            waiting = openPairing(state.endsWith(QLatin1String("peer")) ? peerIdentity() : strangerIdentity());
             QVERIFY(waiting);
         }
         if (state.startsWith(QLatin1String("block"))) {
             container().read(settingsProvider).setBlockUnpaired(true);
             if (state.endsWith(QLatin1String("unpaired record")))
-                store(storedRecord(m_peer.fingerprint, std::nullopt));
+                store(storedRecord(peerIdentity().certificateHash, std::nullopt));
             else if (state.endsWith(QLatin1String("paired record")))
-                store(storedRecord(m_peer.fingerprint, QStringLiteral("old")));
+                store(storedRecord(peerIdentity().certificateHash, QStringLiteral("old")));
         }
         if (state == QLatin1String("decline"))
             m_hooks->approval = ScriptedHooks::Approval::decline;
         const std::size_t pagesBefore = m_hooks->approvals.size();
 
         LogRecorder log;
-        const auto response = fetch(port(), "POST", "/qorvex/remote/pair", body, this->certificate(certificate));
+        const auto response = fetch(port(), "POST", "/qorvex/remote/pair", body, certificateOf(certificate));
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->headers.value("content-type"), QByteArray("application/json"));
@@ -341,7 +319,7 @@ private slots:
 
     void approvalExchangesIds()
     {
-        const auto response = fetch(port(), "POST", "/qorvex/remote/pair", pairBody(m_peer.fingerprint), m_peer.client());
+        const auto response = fetch(port(), "POST", "/qorvex/remote/pair", pairBody(peerIdentity().certificateHash), clientCertificate(peerIdentity()));
         QVERIFY(response);
         QCOMPARE(response->status, 200);
         QCOMPARE(m_hooks->windowBroughtForward, 1);
@@ -351,7 +329,7 @@ private slots:
         QCOMPARE(stored.pairId.value_or(QString()), QStringLiteral("0123456789abcdef0123456789abcdef"));
         QCOMPARE(fromJson<PairDto>(QString::fromUtf8(response->body)).pairId, stored.id);
         QVERIFY(isWellFormedId(stored.id));
-        QCOMPARE(stored.fingerprint, m_peer.fingerprint);
+        QCOMPARE(stored.fingerprint, peerIdentity().certificateHash);
         QCOMPARE(stored.ip, QStringLiteral("127.0.0.1"));
         QCOMPARE(stored.port, std::int64_t(5123));
         QCOMPARE(stored.alias, QStringLiteral("Peer <b>one</b>"));
@@ -372,11 +350,11 @@ private slots:
     // finds the earlier record, and takes the asker's introduction without port or type.
     void rePairIntroducesTheAskerAnew()
     {
-        store(storedRecord(m_peer.fingerprint, QStringLiteral("old pair")));
-        QByteArray body = pairBody(m_peer.fingerprint);
+        store(storedRecord(peerIdentity().certificateHash, QStringLiteral("old pair")));
+        QByteArray body = pairBody(peerIdentity().certificateHash);
         body.replace(R"("port":5123)", R"("port":0)");
         body.replace(R"("deviceType":"linux",)", "");
-        const auto response = fetch(port(), "POST", "/qorvex/remote/pair", body, m_peer.client());
+        const auto response = fetch(port(), "POST", "/qorvex/remote/pair", body, clientCertificate(peerIdentity()));
         QVERIFY(response);
         QCOMPARE(response->status, 200);
         QCOMPARE(favorites().size(), 1);
@@ -392,8 +370,8 @@ private slots:
     {
         m_hooks->approval = ScriptedHooks::Approval::leaveOpen;
         TestHttpClient client;
-        QVERIFY(client.connectTo(port(), m_peer.client()));
-        client.write(requestText("POST", "/qorvex/remote/pair", pairBody(m_peer.fingerprint)));
+        QVERIFY(client.connectTo(port(), clientCertificate(peerIdentity())));
+        client.write(requestText("POST", "/qorvex/remote/pair", pairBody(peerIdentity().certificateHash)));
         QVERIFY(spinUntil([&] { return !m_hooks->approvals.empty(); }));
         const auto page = m_hooks->approvals.front();
         FavoriteDevice edited = page->candidate();
@@ -435,8 +413,8 @@ private slots:
                                                              : ScriptedHooks::Approval::leaveOpen;
         LogRecorder log;
         TestHttpClient client;
-        QVERIFY(client.connectTo(port(), m_peer.client()));
-        client.write(requestText("POST", "/qorvex/remote/pair", pairBody(m_peer.fingerprint)));
+        QVERIFY(client.connectTo(port(), clientCertificate(peerIdentity())));
+        client.write(requestText("POST", "/qorvex/remote/pair", pairBody(peerIdentity().certificateHash)));
         // A page left without a button answers at once; the others wait for the ending.
         if (ending != QLatin1String("leave"))
             QVERIFY(spinUntil([&] { return pairingWaits(); }));
@@ -471,7 +449,7 @@ private slots:
         if (ending != QLatin1String("stop")) {
             m_hooks->approval = ScriptedHooks::Approval::decline;
             m_hooks->mounted = true;
-            const auto next = fetch(port(), "POST", "/qorvex/remote/pair", pairBody(m_peer.fingerprint), m_peer.client());
+            const auto next = fetch(port(), "POST", "/qorvex/remote/pair", pairBody(peerIdentity().certificateHash), clientCertificate(peerIdentity()));
             QVERIFY(next);
             QCOMPARE(next->status, 403);
             QCOMPARE(next->body, kDeclined);

@@ -4,10 +4,12 @@
 #include "network/capture/CaptureRequests.h"
 #include "network/pairing/FavoriteActions.h"
 #include "network/pairing/PairingRequests.h"
+#include "support/AwaitTask.h"
+#include "support/LogRecorder.h"
 #include "support/PeerTestServer.h"
+#include "support/ScriptedHooks.h"
 #include "support/ServerFixture.h"
 #include "support/TestIdentity.h"
-#include "support/ScriptedHooks.h"
 
 #include "i18n/I18nProviders.h"
 #include "i18n/Translations.h"
@@ -24,17 +26,6 @@ using namespace kestrine::test;
 
 namespace {
 
-void runTask(QCoro::Task<> task, int timeoutMs = 15000)
-{
-    bool done = false;
-    auto wrapper = [](QCoro::Task<> inner, bool &finished) -> QCoro::Task<> {
-        co_await std::move(inner);
-        finished = true;
-    }(std::move(task), done);
-    if (!spinUntil([&] { return done; }, timeoutMs))
-        qFatal("a task did not end within %d ms", timeoutMs);
-}
-
 const QString kPeerPairId = QStringLiteral("fedcba9876543210fedcba9876543210");
 
 } // namespace
@@ -42,9 +33,6 @@ const QString kPeerPairId = QStringLiteral("fedcba9876543210fedcba9876543210");
 class TestPairingRequests : public QObject {
     Q_OBJECT
 private:
-    TestIdentity m_self;
-    TestIdentity m_peer;
-    TestIdentity m_stranger;
     std::unique_ptr<ServerFixture> m_fixture;
     std::shared_ptr<ScriptedHooks> m_hooks;
     std::unique_ptr<PeerTestServer> m_peerServer;
@@ -56,21 +44,21 @@ private:
 
     QByteArray pairAnswer(const QString &pairId) const
     {
-        const RegisterDto info{QStringLiteral("Peer"), QStringLiteral("Linux"), DeviceType::linux, m_peer.fingerprint,
+        const RegisterDto info{QStringLiteral("Peer"), QStringLiteral("Linux"), DeviceType::linux, peerIdentity().certificateHash,
                                m_device.port, QStringLiteral("K10"), 1};
         return toJson(PairDto{info, pairId}).toUtf8();
     }
 
     void store(const FavoriteDevice &record)
     {
-        runTask(container().read(favoritesProvider).dispatch(AddFavoriteDeviceAction(record)));
+        await(container().read(favoritesProvider).dispatch(AddFavoriteDeviceAction(record)));
     }
 
     FavoriteDevice pairedRecord(std::optional<QString> pairId = kPeerPairId) const
     {
         FavoriteDevice record;
         record.id = newTimeBasedId();
-        record.fingerprint = m_peer.fingerprint;
+        record.fingerprint = peerIdentity().certificateHash;
         record.ip = m_device.ip;
         record.port = m_device.port;
         record.alias = QStringLiteral("Peer");
@@ -80,28 +68,10 @@ private:
         return record;
     }
 
-    // Requests the peer received on the given path.
-    QList<SeenRequest> requestsTo(const QByteArray &path) const
-    {
-        QList<SeenRequest> seen;
-        for (const SeenRequest &request : m_peerServer->requests) {
-            if (request.target.startsWith(path))
-                seen << request;
-        }
-        return seen;
-    }
-
 private slots:
-    void initTestCase()
-    {
-        m_self = makeTestIdentity();
-        m_peer = makeTestIdentity();
-        m_stranger = makeTestIdentity();
-    }
-
     void init()
     {
-        m_fixture = std::make_unique<ServerFixture>(m_self.stored);
+        m_fixture = std::make_unique<ServerFixture>(ownIdentity());
         auto timings = std::make_shared<Timings>(container().read(timingsProvider));
         timings->repairAfterUnpairedDelay = std::chrono::milliseconds(200);
         timings->longClientTimeout = std::chrono::milliseconds(500);
@@ -109,10 +79,10 @@ private slots:
         m_hooks = std::make_shared<ScriptedHooks>();
         container().overrideWith<NetworkUiHooks>(networkUiHooksProvider, m_hooks);
         m_fixture->server().startServer(QStringLiteral("Desk"), 0);
-        m_peerServer = std::make_unique<PeerTestServer>(m_peer.stored);
+        m_peerServer = std::make_unique<PeerTestServer>(peerIdentity());
         const quint16 port = m_peerServer->listen();
         QVERIFY(port);
-        m_device = Device{QStringLiteral("127.0.0.1"), port, m_peer.fingerprint, QStringLiteral("Peer <b>one</b>"),
+        m_device = Device{QStringLiteral("127.0.0.1"), port, peerIdentity().certificateHash, QStringLiteral("Peer <b>one</b>"),
                           QStringLiteral("Linux"), DeviceType::linux, 1};
     }
 
@@ -168,7 +138,7 @@ private slots:
         m_peerServer->respond = [&](const SeenRequest &request) -> QByteArray {
             if (!request.target.startsWith("/qorvex/remote/pair"))
                 return httpAnswer(200, toJson(RegisterDto{QStringLiteral("Peer"), std::nullopt, DeviceType::linux,
-                                                          m_peer.fingerprint, m_device.port, QStringLiteral("K10"),
+                                                          peerIdentity().certificateHash, m_device.port, QStringLiteral("K10"),
                                                           std::nullopt})
                                            .toUtf8());
             if (peer == QLatin1String("200"))
@@ -188,7 +158,7 @@ private slots:
         if (peer == QLatin1String("off")) {
             m_peerServer->close();
         } else if (peer == QLatin1String("stranger")) {
-            m_peerServer = std::make_unique<PeerTestServer>(m_stranger.stored);
+            m_peerServer = std::make_unique<PeerTestServer>(strangerIdentity());
             QVERIFY(m_peerServer->listen(static_cast<quint16>(m_device.port)));
         } else if (peer == QLatin1String("silent")) {
             m_peerServer->close();
@@ -196,19 +166,19 @@ private slots:
         }
 
         LogRecorder log;
-        runTask(sendPairRequest(container(), m_device));
+        await(sendPairRequest(container(), m_device));
         const QString name = m_device.alias;
         QCOMPARE(m_hooks->confirmSheets, QStringList{texts()->pairWithDevice().title(name)});
 
         if (peer == QLatin1String("200") || peer.startsWith(QLatin1String("4")) || peer.startsWith(QLatin1String("5"))) {
-            const auto sent = requestsTo("/qorvex/remote/pair");
+            const auto sent = m_peerServer->requestsTo("/qorvex/remote/pair");
             QCOMPARE(sent.size(), 1);
-            QCOMPARE(sent.front().clientFingerprint, m_self.fingerprint);
+            QCOMPARE(sent.front().clientFingerprint, ownIdentity().certificateHash);
             const PairDto dto = fromJson<PairDto>(QString::fromUtf8(sent.front().body));
             QVERIFY(isWellFormedId(dto.pairId));
             QCOMPARE(dto.info.alias, QStringLiteral("Desk"));
             QCOMPARE(dto.info.port.value_or(0), m_fixture->server().state()->port);
-            QCOMPARE(dto.info.fingerprint, m_self.fingerprint);
+            QCOMPARE(dto.info.fingerprint, ownIdentity().certificateHash);
             QCOMPARE(dto.info.version, QStringLiteral("K10"));
             QCOMPARE(dto.info.deviceType, std::optional<DeviceType>(DeviceType::linux));
             if (stored) {
@@ -266,7 +236,7 @@ private slots:
         QFETCH(bool, dismissed);
         m_hooks->confirmAnswer = dismissed ? std::nullopt : std::optional<bool>(false);
         LogRecorder log;
-        runTask(sendPairRequest(container(), m_device));
+        await(sendPairRequest(container(), m_device));
         QCOMPARE(m_hooks->confirmSheets.size(), 1);
         QTest::qWait(50);
         QCOMPARE(m_peerServer->connections, 0);
@@ -290,9 +260,9 @@ private slots:
         QFETCH(int, sheets);
         m_hooks->mounted = mounted;
         m_peerServer->respond = [&](const SeenRequest &) { return httpAnswer(200, pairAnswer(kPeerPairId)); };
-        runTask(sendPairRequest(container(), m_device, confirmFirst));
+        await(sendPairRequest(container(), m_device, confirmFirst));
         QCOMPARE(m_hooks->confirmSheets.size(), sheets);
-        QCOMPARE(requestsTo("/qorvex/remote/pair").size(), 1);
+        QCOMPARE(m_peerServer->requestsTo("/qorvex/remote/pair").size(), 1);
         QCOMPARE(favorites().size(), 1);
         QCOMPARE(m_hooks->snackbars.size(), std::size_t(mounted ? 2 : 0));
     }
@@ -304,7 +274,7 @@ private slots:
         const FavoriteDevice before = pairedRecord(QStringLiteral("old"));
         store(before);
         m_peerServer->respond = [&](const SeenRequest &) { return httpAnswer(200, pairAnswer(kPeerPairId)); };
-        runTask(sendPairRequest(container(), m_device, false));
+        await(sendPairRequest(container(), m_device, false));
         QCOMPARE(favorites().size(), 1);
         const FavoriteDevice &after = favorites().front();
         QCOMPARE(after.pairId.value_or(QString()), kPeerPairId);
@@ -316,8 +286,8 @@ private slots:
     void pairInfoWhileServerStopped()
     {
         m_fixture->server().stopServer();
-        runTask(sendPairRequest(container(), m_device, false));
-        const auto sent = requestsTo("/qorvex/remote/pair");
+        await(sendPairRequest(container(), m_device, false));
+        const auto sent = m_peerServer->requestsTo("/qorvex/remote/pair");
         QCOMPARE(sent.size(), 1);
         const PairDto dto = fromJson<PairDto>(QString::fromUtf8(sent.front().body));
         QCOMPARE(dto.info.alias, QStringLiteral("-"));
@@ -361,7 +331,7 @@ private slots:
         m_hooks->confirmAnswer = false;
 
         LogRecorder log;
-        runTask(sendCaptureRequest(container(), 1, record, 2, m_device));
+        await(sendCaptureRequest(container(), 1, record, 2, m_device));
         const QStringList lines = log.messagesOf(QStringLiteral("Network"));
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.front(), QStringLiteral("[TCP] Sending /CAPTURE:WINDOW to Peer <b>one</b>, 127.0.0.1"));
@@ -369,9 +339,9 @@ private slots:
         if (!logLine.endsWith(QLatin1String(": ")))
             QCOMPARE(lines.back(), logLine);
         if (peer != QLatin1String("off")) {
-            const auto sent = requestsTo("/qorvex/remote/capture");
+            const auto sent = m_peerServer->requestsTo("/qorvex/remote/capture");
             QCOMPARE(sent.size(), 1);
-            QCOMPARE(sent.front().clientFingerprint, m_self.fingerprint);
+            QCOMPARE(sent.front().clientFingerprint, ownIdentity().certificateHash);
             const CaptureDto dto = fromJson<CaptureDto>(QString::fromUtf8(sent.front().body));
             QCOMPARE(dto.pairId, kPeerPairId);
             QVERIFY(isWellFormedId(dto.captureId));
@@ -414,10 +384,10 @@ private slots:
                 return httpAnswer(401, R"({"message":"Unpaired devices"})");
             return httpAnswer(200, pairAnswer(QStringLiteral("00000000000000000000000000000001")));
         };
-        runTask(sendCaptureRequest(container(), 0, pairedRecord(), std::nullopt, m_device));
+        await(sendCaptureRequest(container(), 0, pairedRecord(), std::nullopt, m_device));
         QVERIFY(m_hooks->snackbars.empty());
-        QCOMPARE(requestsTo("/qorvex/remote/pair").size(), 0);
-        QTRY_COMPARE(requestsTo("/qorvex/remote/pair").size(), 1);
+        QCOMPARE(m_peerServer->requestsTo("/qorvex/remote/pair").size(), 0);
+        QTRY_COMPARE(m_peerServer->requestsTo("/qorvex/remote/pair").size(), 1);
         QTRY_COMPARE(favorites().front().pairId.value_or(QString()), QStringLiteral("00000000000000000000000000000001"));
     }
 
@@ -434,7 +404,7 @@ private slots:
         if (hasRecord)
             store(pairedRecord(std::nullopt));
         m_hooks->confirmAnswer = false;
-        runTask(captureDevice(container(), m_device, 1));
+        await(captureDevice(container(), m_device, 1));
         QCOMPARE(m_hooks->confirmSheets, QStringList{texts()->pairWithDevice().title(m_device.alias)});
         QCOMPARE(m_peerServer->connections, 0);
     }
@@ -457,9 +427,9 @@ private slots:
             record.monitor = before;
         store(record);
         container().read(settingsProvider).setCaptureMode(1);
-        runTask(captureDevice(container(), m_device, chosen));
-        QCOMPARE(requestsTo("/qorvex/remote/capture").size(), 1);
-        QCOMPARE(fromJson<CaptureDto>(QString::fromUtf8(requestsTo("/qorvex/remote/capture").front().body)).captureMode,
+        await(captureDevice(container(), m_device, chosen));
+        QCOMPARE(m_peerServer->requestsTo("/qorvex/remote/capture").size(), 1);
+        QCOMPARE(fromJson<CaptureDto>(QString::fromUtf8(m_peerServer->requestsTo("/qorvex/remote/capture").front().body)).captureMode,
                  std::int64_t(1));
         record.monitor = chosen;
         QCOMPARE(favorites(), FavoriteDevices{record});
@@ -487,7 +457,7 @@ private slots:
         QFETCH(QString, firstAlias);
         const FavoriteDevice record = pairedRecord();
         FavoriteDevice other = pairedRecord();
-        other.fingerprint = m_stranger.fingerprint;
+        other.fingerprint = strangerIdentity().certificateHash;
         other.alias = QStringLiteral("Other");
         store(record);
         store(other);
@@ -502,11 +472,11 @@ private slots:
                                                                                 : std::optional(true);
         m_hooks->mounted = action != QLatin1String("remove unmounted");
         if (action.startsWith(QLatin1String("edit")))
-            runTask(editFavorite(container(), record));
+            await(editFavorite(container(), record));
         else if (action.startsWith(QLatin1String("remove")))
-            runTask(removeFavorite(container(), record));
+            await(removeFavorite(container(), record));
         else
-            runTask(reorderFavorites(container(), 0, action == QLatin1String("reorder") ? 1 : 2));
+            await(reorderFavorites(container(), 0, action == QLatin1String("reorder") ? 1 : 2));
         if (action.startsWith(QLatin1String("remove"))) {
             QCOMPARE(m_hooks->confirmDialogs, QStringList{texts()->confirm().deleteDevice(record.displayName())});
             QCOMPARE(m_hooks->confirmMessages, QStringList{texts()->confirm().cannotBeUndone()});
@@ -548,7 +518,7 @@ private slots:
         edited.allowCapture = false;
         edited.hideDevice = true;
         FavoriteDevice other = pairedRecord();
-        other.fingerprint = m_stranger.fingerprint;
+        other.fingerprint = strangerIdentity().certificateHash;
         const FavoriteDevices list = meanwhile == QLatin1String("removed") ? FavoriteDevices{other}
                                                                            : FavoriteDevices{other, current};
 
@@ -569,7 +539,7 @@ private slots:
     {
         const FavoriteDevice record = pairedRecord();
         store(record);
-        runTask(setFavoriteMonitor(container(), record, 3));
+        await(setFavoriteMonitor(container(), record, 3));
         FavoriteDevice expected = record;
         expected.monitor = 3;
         QCOMPARE(favorites(), FavoriteDevices{expected});

@@ -13,7 +13,9 @@
 #include "core/state/Timings.h"
 #include "platform/keys/KeyProtector.h"
 
-#include "support/IdentityTestSupport.h"
+#include "support/AwaitTask.h"
+#include "support/LogRecorder.h"
+#include "support/TestIdentity.h"
 #include "support/ScriptedKeyStores.h"
 #include "support/ServerFixture.h"
 #include "support/TestHttpClient.h"
@@ -27,7 +29,6 @@
 
 using namespace kestrine;
 using namespace kestrine::test;
-using namespace kestrine::testing;
 
 namespace {
 
@@ -38,7 +39,7 @@ struct RestartOutcome {
 };
 RestartOutcome restartRetrying(ServerNotifier &server)
 {
-    return QCoro::waitFor([](ServerNotifier &s) -> QCoro::Task<RestartOutcome> {
+    return await([](ServerNotifier &s) -> QCoro::Task<RestartOutcome> {
         RestartOutcome outcome;
         try {
             outcome.state = co_await s.restartServerRetryingKeyStore();
@@ -64,7 +65,7 @@ class TestLockedIdentity : public QObject {
 private slots:
     void serverWaitsForTheKeyStoreAndKeepsTheIdentity()
     {
-        const StoredSecurityContext identity = sharedIdentity();
+        const StoredSecurityContext identity = ownIdentity();
         auto keyring = keyringProtector();
         auto file = fileProtector();
         QTemporaryDir dir;
@@ -105,7 +106,7 @@ private slots:
         // Restart while the store is still away: asked again, still stopped.
         QSignalSpy changed(&security, &Notifier::changed);
         {
-            LogCapture logs;
+            LogRecorder logs(LogLevel::All);
             const RestartOutcome refused = restartRetrying(server);
             QVERIFY(!refused.state);
             QCOMPARE(refused.refusal, security.keyLock()->message());
@@ -136,7 +137,7 @@ private slots:
     // running program keeps its identity locked rather than change it mid-run.
     void storeThatCannotOpenTheKeyKeepsItLocked()
     {
-        const StoredSecurityContext identity = sharedIdentity();
+        const StoredSecurityContext identity = ownIdentity();
         auto keyring = keyringProtector();
         auto resetKeyring = keyringProtector();
         auto file = fileProtector();
@@ -150,8 +151,8 @@ private slots:
         container.overrideWith(keyProtectorSourceProvider, std::shared_ptr<KeyProtectorSource>(stores));
 
         SecurityNotifier &security = container.read(securityProvider);
-        LogCapture logs;
-        QCOMPARE(QCoro::waitFor(security.retryKeyStore()), false);
+        LogRecorder logs(LogLevel::All);
+        QCOMPARE(await(security.retryKeyStore()), false);
         QVERIFY(security.keyLock());
         QVERIFY(security.keyLock()->reason.contains(QLatin1String("cannot be unprotected")));
         QCOMPARE(security.state().certificateHash, identity.certificateHash);

@@ -1,6 +1,8 @@
-#include "network/http/HttpServer.h"
+#include "support/LogRecorder.h"
 #include "support/ServerFixture.h"
-#include "support/TestIdentity.h"
+#include "support/TestHttpClient.h"
+
+#include "network/http/HttpServer.h"
 
 #include "core/records/Codecs.h"
 #include "network/http/TlsConfig.h"
@@ -16,8 +18,6 @@ using namespace kestrine::test;
 class TestServerNotifier : public QObject {
     Q_OBJECT
 private:
-    StoredSecurityContext m_identity;
-    TestIdentity m_peer;
     std::unique_ptr<ServerFixture> m_fixture;
     ServerNotifier &server() { return m_fixture->server(); }
     quint16 runningPort() { return static_cast<quint16>(server().state()->port); }
@@ -27,20 +27,14 @@ private:
         return QByteArray::fromStdString(dumpJson(Json{{"alias", alias.toStdString()},
                                                        {"deviceModel", "Linux"},
                                                        {"deviceType", "linux"},
-                                                       {"fingerprint", m_identity.certificateHash.toStdString()},
+                                                       {"fingerprint", ownIdentity().certificateHash.toStdString()},
                                                        {"port", port},
                                                        {"version", "K10"},
                                                        {"monitorCount", 2}}));
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_identity = generateIdentity();
-        m_peer = makeTestIdentity();
-    }
-
-    void init() { m_fixture = std::make_unique<ServerFixture>(m_identity); }
+    void init() { m_fixture = std::make_unique<ServerFixture>(ownIdentity()); }
     void cleanup() { m_fixture.reset(); }
 
     void infoAnswersRegisterDto_data()
@@ -58,12 +52,7 @@ private slots:
         QFETCH(QString, certificate);
         QFETCH(QByteArray, query);
         server().startServer(QStringLiteral("  Desk one "), 0);
-        std::optional<ClientCertificate> presented;
-        if (certificate == QLatin1String("peer"))
-            presented = m_peer.client();
-        else if (certificate == QLatin1String("own"))
-            presented = ClientCertificate{loadCertificate(m_identity), loadPrivateKey(m_identity)};
-        const auto response = fetch(runningPort(), "GET", "/qorvex/remote/info" + query, {}, presented);
+        const auto response = fetch(runningPort(), "GET", "/qorvex/remote/info" + query, {}, certificateOf(certificate));
         QVERIFY(response);
         QCOMPARE(response->status, 200);
         QCOMPARE(response->headers.value("content-type"), QByteArray("application/json"));
@@ -85,7 +74,7 @@ private slots:
         QSignalSpy announced(&server().routes(), &ServerRoutes::deviceAnnounced);
         LogRecorder log;
         const auto response = fetch(runningPort(), "GET",
-                                    "/qorvex/remote/info?deviceId=" + m_identity.certificateHash.toLatin1() + suffix);
+                                    "/qorvex/remote/info?deviceId=" + ownIdentity().certificateHash.toLatin1() + suffix);
         QVERIFY(response);
         QCOMPARE(response->status, 412);
         QCOMPARE(response->body, QByteArray(R"({"message":"Self-discovered"})"));
@@ -139,7 +128,7 @@ private slots:
         const auto response = client.readResponse();
         QVERIFY(response);
         QCOMPARE(fromJson<RegisterDto>(response->body.toStdString()).fingerprint, served);
-        QCOMPARE(served, m_identity.certificateHash);
+        QCOMPARE(served, ownIdentity().certificateHash);
     }
 
     void unknownRouteIsPlainText404_data()
@@ -179,7 +168,7 @@ private slots:
         QCOMPARE(log.messagesOf(QStringLiteral("Server")),
                  (QStringList{QStringLiteral("Starting server..."),
                               QStringLiteral("Server started. (Port: %1, HTTPS only)").arg(state->port)}));
-        for (const LogRecord &record : log.records)
+        for (const LogRecord &record : log.records())
             QCOMPARE(record.level, LogLevel::Info);
     }
 

@@ -1,3 +1,5 @@
+#include "support/LogRecorder.h"
+#include "support/TestHttpClient.h"
 #include "support/TransferFixture.h"
 
 #include "network/transfers/ReceiveSessions.h"
@@ -41,14 +43,13 @@ const QString kFile2 = QStringLiteral("fedcba9876543210fedcba9876543210");
 class TestReceiveRoutes : public QObject {
     Q_OBJECT
 private:
-    TestIdentity m_own, m_peer, m_stranger;
     std::unique_ptr<TransferNode> m_node;
     std::unique_ptr<LogRecorder> m_log;
     QString m_pairId;
     quint16 m_port = 0;
 
     TransferNode &node() { return *m_node; }
-    ClientCertificate peer() const { return m_peer.client(); }
+    ClientCertificate peer() const { return clientCertificate(peerIdentity()); }
 
     // Opens a session for the offered files and returns the answer's sessionId and tokens.
     std::pair<QString, Json> open(const QList<QByteArray> &files)
@@ -67,18 +68,11 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_own = makeTestIdentity();
-        m_peer = makeTestIdentity();
-        m_stranger = makeTestIdentity();
-    }
-
     void init()
     {
         m_log = std::make_unique<LogRecorder>();
-        m_node = std::make_unique<TransferNode>(m_own);
-        m_pairId = node().pair(m_peer, QStringLiteral("Laptop"));
+        m_node = std::make_unique<TransferNode>(ownIdentity());
+        m_pairId = node().pair(peerIdentity(), QStringLiteral("Laptop"));
         m_port = node().start();
     }
 
@@ -121,12 +115,7 @@ private slots:
             QVERIFY(!open({fileJson(kFile1, QStringLiteral("a.png"), 3)}).first.isEmpty());
         if (body == "PAIRED")
             body = offerBody(m_pairId, {});
-        std::optional<ClientCertificate> presented;
-        if (certificate == QLatin1String("peer"))
-            presented = peer();
-        else if (certificate == QLatin1String("stranger"))
-            presented = m_stranger.client();
-        const auto response = fetch(m_port, "POST", "/qorvex/remote/pre-upload", body, presented);
+        const auto response = fetch(m_port, "POST", "/qorvex/remote/pre-upload", body, certificateOf(certificate));
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);
@@ -146,7 +135,7 @@ private slots:
         QVERIFY(session);
         QCOMPARE(session->sessionId, sessionId);
         QCOMPARE(session->status, SessionStatus::sending);
-        QCOMPARE(session->sender.fingerprint, m_peer.fingerprint);
+        QCOMPARE(session->sender.fingerprint, peerIdentity().certificateHash);
         QCOMPARE(session->sender.ip, QStringLiteral("127.0.0.1"));
         QCOMPARE(session->destinationDirectory, node().galleryPath);
         QCOMPARE(session->files.value(kFile1)->status, FileStatus::queue);
@@ -238,12 +227,7 @@ private slots:
             target = uploadTarget(sessionId, QStringLiteral("ffffffffffffffffffffffffffffffff"), token);
         else if (query == QLatin1String("skippedFile"))
             target = uploadTarget(sessionId, kFile2, token);
-        std::optional<ClientCertificate> presented;
-        if (certificate == QLatin1String("peer"))
-            presented = peer();
-        else if (certificate == QLatin1String("stranger"))
-            presented = m_stranger.client();
-        const auto response = fetch(m_port, "POST", target, "abc", presented, bind);
+        const auto response = fetch(m_port, "POST", target, "abc", certificateOf(certificate), bind);
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);
@@ -301,7 +285,7 @@ private slots:
         const GalleryItems items = node().gallery();
         QCOMPARE(items.size(), 1);
         QCOMPARE(items[0].fileName, QStringLiteral("shot.png"));
-        QCOMPARE(items[0].fingerprint, m_peer.fingerprint);
+        QCOMPARE(items[0].fingerprint, peerIdentity().certificateHash);
         QCOMPARE(items[0].alias, QStringLiteral("Laptop"));
         QCOMPARE(items[0].timestamp, DateTime::fromMillisecondsSinceEpoch(1700000000123, true));
         QVERIFY(spinUntil([&] { return !node().session(); }));
@@ -313,7 +297,7 @@ private slots:
         // The viewer opened (previewCaptures is on by default) on the sender's images.
         QCOMPARE(node().ui->viewerOpens, 1);
         QCOMPARE(node().ui->viewerItems, items);
-        QCOMPARE(node().ui->viewerSource, m_peer.fingerprint);
+        QCOMPARE(node().ui->viewerSource, peerIdentity().certificateHash);
         QCOMPARE(node().ui->pops, QList<bool>{false});
     }
 
@@ -349,7 +333,7 @@ private slots:
         QCOMPARE(response->body, QByteArray(R"({"message":"Could not save file"})"));
         QVERIFY(node().galleryFiles().isEmpty());
         QVERIFY(node().gallery().isEmpty());
-        QVERIFY(std::any_of(m_log->records.begin(), m_log->records.end(), [](const LogRecord &r) {
+        QVERIFY(std::any_of(m_log->records().begin(), m_log->records().end(), [](const LogRecord &r) {
             return r.message.startsWith(QStringLiteral("[TCP] Failed to save file big.png: "));
         }));
         QVERIFY(spinUntil([&] { return !node().session(); }));
@@ -379,10 +363,10 @@ private slots:
         QVERIFY(node().galleryFiles().isEmpty());
         QVERIFY(node().gallery().isEmpty());
         // Nothing arrived: no viewer and no "added" message, but an error.
-        QVERIFY(spinUntil([&] { return !node().ui->errors.isEmpty(); }));
-        QCOMPARE(node().ui->errors, QStringList{QStringLiteral("Failed to add images to Gallery")});
+        QVERIFY(spinUntil([&] { return !node().ui->errors().isEmpty(); }));
+        QCOMPARE(node().ui->errors(), QStringList{QStringLiteral("Failed to add images to Gallery")});
         QCOMPARE(node().ui->viewerOpens, 0);
-        QVERIFY(node().ui->infos.isEmpty() && node().ui->pops.isEmpty());
+        QVERIFY(node().ui->infos().isEmpty() && node().ui->pops.isEmpty());
     }
 
     void twoUploadsOfOneNameGetTwoFiles()
@@ -462,7 +446,7 @@ private slots:
         else if (sessionId == QLatin1String("other"))
             target += "?sessionId=" + kFile2.toUtf8();
         const auto response = fetch(m_port, "POST", target, {},
-                                    certificate == QLatin1String("peer") ? peer() : m_stranger.client(), bind);
+                                    certificateOf(certificate), bind);
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);
@@ -532,7 +516,7 @@ private slots:
             session.remoteSessionId = remote;
             session.status = sessionStatus;
             session.target.ip = QStringLiteral("127.0.0.1");
-            session.target.fingerprint = m_peer.fingerprint;
+            session.target.fingerprint = peerIdentity().certificateHash;
             session.cancelToken = std::make_shared<CancelToken>();
             sessions.openSession(session);
             return session.cancelToken;
@@ -545,7 +529,7 @@ private slots:
         else if (query == QLatin1String("other"))
             target += "?sessionId=" + kFile2.toUtf8();
         const auto response =
-            fetch(m_port, "POST", target, {}, certificate == QLatin1String("peer") ? peer() : m_stranger.client());
+            fetch(m_port, "POST", target, {}, certificateOf(certificate));
         QVERIFY(response);
         QCOMPARE(response->status, status);
         QCOMPARE(response->body, answer);
@@ -601,27 +585,27 @@ private slots:
         QCOMPARE(fetch(m_port, "POST", uploadTarget(sessionId, kFile1, token), "abc", peer())->status, 200);
         QVERIFY(spinUntil([&] { return !node().session(); }));
         QTest::qWait(50);
-        RecordingUiHooks &ui = *node().ui;
+        ScriptedHooks &ui = *node().ui;
         if (!mounted) {
-            QVERIFY(ui.pops.isEmpty() && ui.infos.isEmpty() && ui.viewerOpens == 0);
+            QVERIFY(ui.pops.isEmpty() && ui.infos().isEmpty() && ui.viewerOpens == 0);
             return;
         }
         QCOMPARE(ui.pops, QList<bool>{pairingWaits});
         if (preview) {
             QCOMPARE(ui.viewerOpens, 1);
-            QVERIFY(ui.infos.isEmpty());
+            QVERIFY(ui.infos().isEmpty());
             return;
         }
-        QCOMPARE(ui.infos, QStringList{QStringLiteral("Screenshot added to Gallery")});
+        QCOMPARE(ui.infos(), QStringList{QStringLiteral("Screenshot added to Gallery")});
         QCOMPARE(ui.lastActionLabel, QStringLiteral("Open"));
         QCOMPARE(ui.viewerOpens, 0);
         // The action takes the list as it is when pressed.
         node().container.read(galleryProvider).addToGallery(QStringLiteral("later.png"), DateTime::nowUtc(),
-                                                             m_peer.fingerprint);
+                                                             peerIdentity().certificateHash);
         ui.lastAction();
         QCOMPARE(ui.viewerOpens, 1);
         QCOMPARE(ui.viewerItems.size(), 2);
-        QCOMPARE(ui.viewerSource, m_peer.fingerprint);
+        QCOMPARE(ui.viewerSource, peerIdentity().certificateHash);
     }
 };
 

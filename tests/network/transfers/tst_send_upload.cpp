@@ -1,4 +1,7 @@
+#include "support/AwaitTask.h"
+#include "support/LogRecorder.h"
 #include "support/PeerTestServer.h"
+#include "support/TestHttpClient.h"
 #include "support/TransferFixture.h"
 
 #include "network/transfers/SendSessions.h"
@@ -14,17 +17,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-// Runs the push to its end, or fails the test when it hangs.
-bool runToEnd(QCoro::Task<> task, int timeoutMs = 15000)
-{
-    bool done = false;
-    auto wrapper = [](QCoro::Task<> inner, bool &finished) -> QCoro::Task<> {
-        co_await std::move(inner);
-        finished = true;
-    }(std::move(task), done);
-    return spinUntil([&] { return done; }, timeoutMs);
-}
 
 QUrlQuery queryOf(const SeenRequest &request)
 {
@@ -52,7 +44,6 @@ QByteArray acceptAnswer(const SeenRequest &request, const QList<int> &accepted =
 class TestSendUpload : public QObject {
     Q_OBJECT
 private:
-    TestIdentity m_own, m_peer;
     std::unique_ptr<TransferNode> m_node;
     std::unique_ptr<PeerTestServer> m_receiver;
     std::unique_ptr<LogRecorder> m_log;
@@ -66,7 +57,7 @@ private:
         Device device;
         device.ip = QStringLiteral("127.0.0.1");
         device.port = m_port;
-        device.fingerprint = m_peer.fingerprint;
+        device.fingerprint = peerIdentity().certificateHash;
         device.alias = QStringLiteral("Asker");
         return device;
     }
@@ -77,17 +68,11 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_own = makeTestIdentity();
-        m_peer = makeTestIdentity();
-    }
-
     void init()
     {
         m_log = std::make_unique<LogRecorder>();
-        m_node = std::make_unique<TransferNode>(m_own);
-        m_receiver = std::make_unique<PeerTestServer>(m_peer.stored);
+        m_node = std::make_unique<TransferNode>(ownIdentity());
+        m_receiver = std::make_unique<PeerTestServer>(peerIdentity());
         m_port = m_receiver->listen();
         QVERIFY(m_port);
         m_files.clear();
@@ -115,13 +100,13 @@ private slots:
     void answer204EndsFinishedWithoutTrace()
     {
         m_receiver->respond = [](const SeenRequest &) { return httpAnswer(204); };
-        QVERIFY(runToEnd(push(1)));
+        await(push(1));
         QVERIFY(sessions().state().isEmpty());
         QVERIFY(progress().empty());
         QCOMPARE(m_receiver->requests.size(), 1);
         const SeenRequest &offer = m_receiver->requests[0];
         QCOMPARE(offer.target, QByteArray("/qorvex/remote/pre-upload"));
-        QCOMPARE(offer.clientFingerprint, m_own.fingerprint);
+        QCOMPARE(offer.clientFingerprint, ownIdentity().certificateHash);
         const Json body = parseJson(offer.body.toStdString());
         QVERIFY(body["pairId"] == "pair-1");
         const Json &file = body["files"].begin().value();
@@ -151,7 +136,7 @@ private slots:
         m_receiver->respond = [status](const SeenRequest &) {
             return httpAnswer(status, R"({"message":"Blocked by another session"})");
         };
-        QVERIFY(runToEnd(push(1)));
+        await(push(1));
         const SendSessionState *session = sessions().session(QStringLiteral("11111111111111111111111111111111"));
         QVERIFY(session);
         QCOMPARE(session->status, expected);
@@ -162,7 +147,7 @@ private slots:
     void noConnectionIsFinishedWithErrors()
     {
         m_receiver->close();
-        QVERIFY(runToEnd(push(1)));
+        await(push(1));
         const SendSessionState *session = sessions().session(QStringLiteral("11111111111111111111111111111111"));
         QVERIFY(session);
         QCOMPARE(session->status, SessionStatus::finishedWithErrors);
@@ -176,7 +161,7 @@ private slots:
             return request.target.startsWith("/qorvex/remote/pre-upload") ? acceptAnswer(request, {1})
                                                                           : httpAnswer(200, "{}");
         };
-        QVERIFY(runToEnd(push(2)));
+        await(push(2));
         QCOMPARE(m_receiver->requests.size(), 2);
         const SeenRequest &upload = m_receiver->requests[1];
         QVERIFY(upload.target.startsWith("/qorvex/remote/upload?sessionId=abcdefabcdefabcdefabcdefabcdef12&fileId="));
@@ -201,7 +186,7 @@ private slots:
                        ? acceptAnswer(request)
                        : httpAnswer(500, R"({"message":"Could not save file"})");
         };
-        QVERIFY(runToEnd(push(2)));
+        await(push(2));
         QCOMPARE(m_receiver->requests.size(), 3); // a failure does not stop the loop
         const SendSessionState *session = sessions().session(QStringLiteral("11111111111111111111111111111111"));
         QVERIFY(session);
@@ -229,7 +214,7 @@ private slots:
         QVERIFY(spinUntil([&] { return m_receiver->requests.size() == 3; }));
         QCOMPARE(sessions().session(id)->status, SessionStatus::sending);
         sessions().cancelSendSessionByReceiver(id);
-        QVERIFY(runToEnd(std::move(task)));
+        await(std::move(task));
         QCOMPARE(m_receiver->requests.size(), 3); // the third was not sent
         const SendSessionState *session = sessions().session(id);
         QVERIFY(session);
@@ -249,7 +234,7 @@ private slots:
         running.status = SessionStatus::sending;
         sessions().openSession(running);
         m_receiver->respond = [](const SeenRequest &) { return httpAnswer(409, R"({"message":"x"})"); };
-        QVERIFY(runToEnd(push(1)));
+        await(push(1));
         QCOMPARE(sessions().state().size(), std::size_t(2));
         QCOMPARE(sessions().session(running.sessionId)->status, SessionStatus::sending);
     }
@@ -258,8 +243,8 @@ private slots:
     {
         m_receiver->respond = [](const SeenRequest &) { return httpAnswer(409, R"({"message":"x"})"); };
         for (int i = 0; i < 20; ++i) {
-            QVERIFY(runToEnd(sendPrepareUpload(m_node->container, m_files.mid(0, 1), QStringLiteral("p"),
-                                               newRandomId(), target())));
+            await(sendPrepareUpload(m_node->container, m_files.mid(0, 1), QStringLiteral("p"),
+                                               newRandomId(), target()));
         }
         QCOMPARE(sessions().state().size(), SendSessionsNotifier::kMaxKeptSendSessions);
     }

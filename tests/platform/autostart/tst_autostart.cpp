@@ -1,6 +1,6 @@
 #include "platform/autostart/AutostartEntry.h"
 
-#include "support/StoreTestSupport.h"
+#include "support/LogRecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <QTest>
 
 using namespace kestrine;
-using kestrine::testing::LogCatcher;
+using kestrine::test::LogRecorder;
 
 namespace {
 QByteArray readAll(const QString &path)
@@ -108,12 +108,12 @@ private slots:
         const QByteArray old = entryNaming("\"/usr/bin/kestrine\"");
         writeFile(QDir(folder).filePath(QStringLiteral("kestrine.desktop")), old);
         const AutostartEntry entry(folder, QStringLiteral("/opt/100%/kestrine"));
-        LogCatcher log;
+        LogRecorder log;
         QVERIFY(!entry.apply(true));
         QCOMPARE(readAll(entry.filePath()), old);
-        QCOMPARE(log.records.size(), 1);
-        QCOMPARE(log.records[0].loggerName, QStringLiteral("AutoStartHelper"));
-        QCOMPARE(log.records[0].level, LogLevel::Warning);
+        QCOMPARE(log.records().size(), 1);
+        QCOMPARE(log.records()[0].loggerName, QStringLiteral("AutoStartHelper"));
+        QCOMPARE(log.records()[0].level, LogLevel::Warning);
         // Switching it off needs no path.
         QVERIFY(entry.apply(false));
         QVERIFY(!QFile::exists(entry.filePath()));
@@ -126,10 +126,10 @@ private slots:
         const QString folder = QDir(config.path()).filePath(QStringLiteral("autostart"));
         writeFile(folder, "not a folder");
         const AutostartEntry entry(folder, QStringLiteral("/usr/bin/kestrine"));
-        LogCatcher log;
+        LogRecorder log;
         QVERIFY(!entry.apply(true));
-        QCOMPARE(log.records.size(), 1);
-        QCOMPARE(log.records[0].message, QStringLiteral("Failed to save the autostart entry"));
+        QCOMPARE(log.records().size(), 1);
+        QCOMPARE(log.records()[0].message, QStringLiteral("Failed to save the autostart entry"));
     }
 
     // GLib's launcher (what GNOME, Xfce and others use to start autostart entries) hands the

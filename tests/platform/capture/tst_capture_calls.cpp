@@ -3,7 +3,7 @@
 
 #include "platform/capture/CaptureCalls.h"
 #include "platform/capture/MacCaptureCalls.h"
-#include "platform/capture/CaptureTestSupport.h"
+#include "support/AwaitTask.h"
 #include "platform/capture/FakeChannel.h"
 
 #include <QTest>
@@ -19,7 +19,7 @@ private slots:
     {
         FakeChannel channel;
         channel.answers[QStringLiteral("captureScreen")] = true;
-        QVERIFY(awaitResult(requestScreenCapture(channel, QStringLiteral("/g/Screenshot.png"), true, -1)));
+        QVERIFY(await(requestScreenCapture(channel, QStringLiteral("/g/Screenshot.png"), true, -1)));
         QCOMPARE(channel.calls.size(), 1);
         QCOMPARE(channel.calls[0].first, QStringLiteral("captureScreen"));
         const QVariantMap expected{{QStringLiteral("imagePath"), QStringLiteral("/g/Screenshot.png")},
@@ -28,7 +28,7 @@ private slots:
         QCOMPARE(channel.calls[0].second, expected);
 
         // A file only sent and deleted is asked for as transient; a kept one says nothing more.
-        QVERIFY(awaitResult(requestScreenCapture(channel, QStringLiteral("/g/Sent.png"), false, 0, false)));
+        QVERIFY(await(requestScreenCapture(channel, QStringLiteral("/g/Sent.png"), false, 0, false)));
         QCOMPARE(channel.calls.size(), 2);
         const QVariantMap transient{{QStringLiteral("imagePath"), QStringLiteral("/g/Sent.png")},
                                     {QStringLiteral("includeCursor"), false},
@@ -59,11 +59,11 @@ private slots:
                                        "launchAtLoginIsEnabled"})
                 channel.answers[QString::fromLatin1(method)] = *answer;
         }
-        QCOMPARE(awaitResult(requestScreenCapture(channel, QStringLiteral("/a.png"), false, 0)), expected);
-        QCOMPARE(awaitResult(copyImage(channel, QStringLiteral("/a.png"))), expected);
-        QCOMPARE(awaitResult(isCaptureAllowed(channel)), expected);
-        QCOMPARE(awaitResult(requestCaptureAccess(channel)), expected);
-        QCOMPARE(awaitResult(launchAtLoginIsEnabled(channel)), expected);
+        QCOMPARE(await(requestScreenCapture(channel, QStringLiteral("/a.png"), false, 0)), expected);
+        QCOMPARE(await(copyImage(channel, QStringLiteral("/a.png"))), expected);
+        QCOMPARE(await(isCaptureAllowed(channel)), expected);
+        QCOMPARE(await(requestCaptureAccess(channel)), expected);
+        QCOMPARE(await(launchAtLoginIsEnabled(channel)), expected);
     }
 
     void callsWithoutAResultSurviveFailures()
@@ -81,8 +81,8 @@ private slots:
     void theMacChannelIsAbsentElsewhere()
     {
         UnavailableChannel mac(QStringLiteral("macOS capture"));
-        QVERIFY(!awaitResult(isCaptureAllowed(mac)));
-        QVERIFY(!awaitResult(launchAtLoginIsEnabled(mac)));
+        QVERIFY(!await(isCaptureAllowed(mac)));
+        QVERIFY(!await(launchAtLoginIsEnabled(mac)));
         const auto failure = awaitFailure([](UnavailableChannel &c) -> QCoro::Task<> {
             co_await c.invokeMethod(QStringLiteral("isCaptureAllowed"));
         }(mac));
@@ -103,7 +103,7 @@ private slots:
         QFETCH(Platform, platform);
         FakeChannel mac; // would fail every call
         bool refused = false;
-        QVERIFY(awaitResult(ensureCaptureAccess(mac, [&] { refused = true; }, platform)));
+        QVERIFY(await(ensureCaptureAccess(mac, [&] { refused = true; }, platform)));
         QVERIFY(mac.calls.isEmpty());
         QVERIFY(!refused);
     }
@@ -138,7 +138,7 @@ private slots:
         if (requested)
             mac.answers[QStringLiteral("requestCaptureAccess")] = *requested;
         int refusals = 0;
-        QCOMPARE(awaitResult(ensureCaptureAccess(mac, [&] { ++refusals; }, Platform::macos)), expected);
+        QCOMPARE(await(ensureCaptureAccess(mac, [&] { ++refusals; }, Platform::macos)), expected);
         QCOMPARE(mac.methodsCalled(), methods);
         QCOMPARE(refusals, expected ? 0 : 1);
     }

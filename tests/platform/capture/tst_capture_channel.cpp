@@ -3,7 +3,7 @@
 // show), the refusal without a display, and the clipboard and window calls.
 
 #include "platform/capture/CaptureCalls.h"
-#include "platform/capture/CaptureTestSupport.h"
+#include "support/AwaitTask.h"
 #include "platform/capture/LinuxCaptureChannel.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/capture/X11CaptureDisplay.h"
@@ -128,7 +128,7 @@ private slots:
         auto channel = fakeChannel();
         const QString file = path(QStringLiteral("shot.png"));
 
-        const bool ok = awaitResult(requestScreenCapture(channel, file, false, modeOrMonitor));
+        const bool ok = await(requestScreenCapture(channel, file, false, modeOrMonitor));
 
         QCOMPARE(ok, grabbedMonitor >= 0);
         QCOMPARE(QFileInfo::exists(file), ok);
@@ -151,7 +151,7 @@ private slots:
         auto channel = fakeChannel();
         for (bool includeCursor : {true, false}) {
             const QString file = path(includeCursor ? QStringLiteral("with.png") : QStringLiteral("without.png"));
-            QVERIFY(awaitResult(requestScreenCapture(channel, file, includeCursor, 1)));
+            QVERIFY(await(requestScreenCapture(channel, file, includeCursor, 1)));
             const QImage image(file, "PNG");
             QCOMPARE(image.pixelColor(9, 9), includeCursor ? kPointerColour : kRightColour);
             QCOMPARE(image.pixelColor(12, 12), includeCursor ? kPointerColour : kRightColour);
@@ -163,7 +163,7 @@ private slots:
     void capturesWithoutAPointerImage()
     {
         auto channel = fakeChannel(); // the fake display gives no pointer
-        QVERIFY(awaitResult(requestScreenCapture(channel, path(QStringLiteral("a.png")), true, 0)));
+        QVERIFY(await(requestScreenCapture(channel, path(QStringLiteral("a.png")), true, 0)));
         QCOMPARE(QImage(path(QStringLiteral("a.png")), "PNG").size(), QSize(100, 50));
     }
 
@@ -183,7 +183,7 @@ private slots:
         QVERIFY(reserved.write(QByteArray(300000, 'x')) == 300000); // longer than the picture
         reserved.close();
         auto channel = fakeChannel();
-        QVERIFY(awaitResult(requestScreenCapture(channel, file, false, 0, keepFile)));
+        QVERIFY(await(requestScreenCapture(channel, file, false, 0, keepFile)));
         QCOMPARE(QImage(file, "PNG").size(), QSize(100, 50));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Screenshot.png")});
     }
@@ -192,7 +192,7 @@ private slots:
     {
         auto channel = fakeChannel();
         const QString file = path(QStringLiteral("missing/shot.png"));
-        QVERIFY(!awaitResult(requestScreenCapture(channel, file, false, 0)));
+        QVERIFY(!await(requestScreenCapture(channel, file, false, 0)));
         QVERIFY(!QFileInfo::exists(file));
     }
 
@@ -251,8 +251,8 @@ private slots:
 
         LinuxCaptureChannel channel; // the real X11 display
         const QString file = path(QStringLiteral("none.png"));
-        QVERIFY(!awaitResult(requestScreenCapture(channel, file, true, 0)));
-        QVERIFY(!awaitResult(requestScreenCapture(channel, file, false, -1)));
+        QVERIFY(!await(requestScreenCapture(channel, file, true, 0)));
+        QVERIFY(!await(requestScreenCapture(channel, file, false, -1)));
         QVERIFY(!QFileInfo::exists(file));
         if (!display.isNull())
             qputenv("DISPLAY", display);
@@ -270,7 +270,7 @@ private slots:
         const QByteArray bytes = source.readAll();
 
         LinuxCaptureChannel channel;
-        QVERIFY(awaitResult(copyImage(channel, file)));
+        QVERIFY(await(copyImage(channel, file)));
 
         const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
         QVERIFY(mime);
@@ -289,8 +289,8 @@ private slots:
         text.close();
         LinuxCaptureChannel channel;
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-        QVERIFY(!awaitResult(copyImage(channel, text.fileName())));
-        QVERIFY(!awaitResult(copyImage(channel, path(QStringLiteral("absent.png")))));
+        QVERIFY(!await(copyImage(channel, text.fileName())));
+        QVERIFY(!await(copyImage(channel, path(QStringLiteral("absent.png")))));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
 
@@ -299,7 +299,7 @@ private slots:
         QWindow window;
         window.resize(200, 100);
         LinuxCaptureChannel channel;
-        QVERIFY(!awaitResult([](LinuxCaptureChannel &c) -> QCoro::Task<bool> {
+        QVERIFY(!await([](LinuxCaptureChannel &c) -> QCoro::Task<bool> {
             co_return (co_await c.invokeMethod(QStringLiteral("centerWindow"))).toBool();
         }(channel))); // no main window yet
         channel.setMainWindow(&window);

@@ -2,7 +2,7 @@
 // platform, showing windows of known colours.
 
 #include "platform/capture/CaptureCalls.h"
-#include "platform/capture/CaptureTestSupport.h"
+#include "support/AwaitTask.h"
 #include "platform/capture/LinuxCaptureChannel.h"
 #include "platform/capture/XcbSession.h"
 #include "support/PatternWindow.h"
@@ -53,7 +53,7 @@ private slots:
     void monitorZeroIsTheWholeScreen()
     {
         const QString file = path(QStringLiteral("monitor0.png"));
-        QVERIFY(awaitResult(requestScreenCapture(m_channel, file, false, 0)));
+        QVERIFY(await(requestScreenCapture(m_channel, file, false, 0)));
         const QImage image(file, "PNG");
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), QGuiApplication::primaryScreen()->size());
@@ -68,7 +68,7 @@ private slots:
     {
         const QString file = path(QStringLiteral("monitor-n.png"));
         const int count = int(QGuiApplication::screens().size());
-        QVERIFY(!awaitResult(requestScreenCapture(m_channel, file, false, count)));
+        QVERIFY(!await(requestScreenCapture(m_channel, file, false, count)));
         QVERIFY(!QFileInfo::exists(file));
     }
 
@@ -78,7 +78,7 @@ private slots:
         m_window.requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&m_window));
         const QString file = path(QStringLiteral("window.png"));
-        QVERIFY(awaitResult(requestScreenCapture(m_channel, file, false, -1)));
+        QVERIFY(await(requestScreenCapture(m_channel, file, false, -1)));
         const QImage image(file, "PNG");
         QCOMPARE(image.size(), QSize(300, 200));
         QCOMPARE(image.pixelColor(5, 5), kLeft);
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(x.activeWindow(), QRect(other.mapToGlobal(QPoint(0, 0)), QSize(120, 80)));
 
         const QString file = path(QStringLiteral("active.png"));
-        const bool ok = awaitResult(requestScreenCapture(m_channel, file, false, -1));
+        const bool ok = await(requestScreenCapture(m_channel, file, false, -1));
         xcb_delete_property(c, x.root(), active);
         xcb_flush(c);
         QVERIFY(ok);
@@ -124,8 +124,8 @@ private slots:
 
         const QString with = path(QStringLiteral("with.png"));
         const QString without = path(QStringLiteral("without.png"));
-        QVERIFY(awaitResult(requestScreenCapture(m_channel, with, true, 0)));
-        QVERIFY(awaitResult(requestScreenCapture(m_channel, without, false, 0)));
+        QVERIFY(await(requestScreenCapture(m_channel, with, true, 0)));
+        QVERIFY(await(requestScreenCapture(m_channel, without, false, 0)));
         QImage a = QImage(with, "PNG").convertToFormat(QImage::Format_RGB32);
         QImage b = QImage(without, "PNG").convertToFormat(QImage::Format_RGB32);
         const QRect drawn(at - pointer->hotspot, pointer->image.size());

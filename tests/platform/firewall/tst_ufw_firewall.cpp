@@ -1,7 +1,7 @@
 #include "platform/firewall/UfwFirewall.h"
 
+#include "support/AwaitTask.h"
 #include "support/ScriptedCommandRunner.h"
-#include "support/StoreTestSupport.h"
 
 #include <QTest>
 
@@ -13,7 +13,7 @@
 
 using namespace kestrine;
 using namespace Qt::Literals::StringLiterals;
-using kestrine::testing::await;
+using kestrine::test::await;
 using Kind = FirewallOutcome::Kind;
 using End = CommandRunner::End;
 using test::ScriptedRunner;

@@ -2,13 +2,16 @@
 // the protectors the platform offers. CI has no Secret Service, so the file fallback is what runs
 // here; tst_secret_service and tst_secret_service_lookup cover libsecret.
 
+#include "support/AwaitTask.h"
+#include "support/LogRecorder.h"
+#include "support/TestIdentity.h"
+
 #include "core/startup/Logging.h"
 #include "platform/keys/FileKeyProtector.h"
 #include "platform/keys/KeyProtector.h"
 #include "platform/keys/PlatformKeyProtectors.h"
 #include "platform/keys/SecretServiceKeyProtector.h"
 
-#include "support/IdentityTestSupport.h"
 #include "support/LegacyKeyBlob.h"
 
 #include <QDir>
@@ -21,7 +24,7 @@
 #include <sys/stat.h>
 
 using namespace kestrine;
-using namespace kestrine::testing;
+using namespace kestrine::test;
 
 namespace {
 
@@ -149,7 +152,7 @@ private slots:
     void fileFallbackMakesA0600KeyFileAndWarnsOnce()
     {
         QTemporaryDir dir;
-        LogCapture logs;
+        LogRecorder logs(LogLevel::All);
         const mode_t previous = ::umask(0); // the file must be 0600 whatever the umask
         const QString path = wrappingKeyFilePath(dir.path() + QStringLiteral("/app"));
         FileKeyProtector protector(path);
@@ -177,7 +180,7 @@ private slots:
         const QString path = wrappingKeyFilePath(dir.path());
         const QString stored = FileKeyProtector(path).protect(kBody);
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
-        LogCapture logs;
+        LogRecorder logs(LogLevel::All);
         FileKeyProtector protector(path);
         QCOMPARE(protector.unprotect(stored), kBody);
         QCOMPARE(fileMode(path), 0600);
@@ -194,7 +197,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write("short");
         }
-        LogCapture logs;
+        LogRecorder logs(LogLevel::All);
         FileKeyProtector protector(path);
         expectUnprotectFails(protector, stored); // the identity is then made anew,
         QCOMPARE(readFile(path), QByteArray("short"));
@@ -211,7 +214,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = wrappingKeyFilePath(dir.path());
         FixedKeyProtector elsewhere(randomWrappingKey(), kFileProtectorId, QStringLiteral("elsewhere"));
-        LogCapture logs;
+        LogRecorder logs(LogLevel::All);
         FileKeyProtector protector(path);
         expectUnprotectFails(protector, legacyK1Blob(randomWrappingKey(), kBody));
         expectUnprotectFails(protector, elsewhere.protect(kBody));
@@ -229,7 +232,7 @@ private slots:
             ++asked;
             co_return SecretServiceAnswer{keyring, QString()};
         });
-        const KeyProtectors found = QCoro::waitFor(source.findProtectors());
+        const KeyProtectors found = await(source.findProtectors());
         QCOMPARE(asked, 1);
         QCOMPARE(found.available.size(), size_t(2));
         QCOMPARE(found.available[0].get(), keyring.get());
@@ -249,7 +252,7 @@ private slots:
         PlatformKeyProtectors source(dir.path(), []() -> QCoro::Task<SecretServiceAnswer> {
             co_return SecretServiceAnswer{nullptr, QStringLiteral("the Secret Service did not answer within 10 s")};
         });
-        const KeyProtectors found = QCoro::waitFor(source.findProtectors());
+        const KeyProtectors found = await(source.findProtectors());
         QCOMPARE(found.available.size(), size_t(1));
         QCOMPARE(found.available[0]->id(), QStringLiteral("file"));
         const std::vector<UnavailableKeyProtector> away{{QStringLiteral("secret-service"), QStringLiteral("Secret Service"),
@@ -257,7 +260,7 @@ private slots:
         QCOMPARE(found.unavailable, away);
         QVERIFY(!found.byId(QStringLiteral("secret-service")));
         // The same file protector every time: it reads its file and warns once per run.
-        const KeyProtectors again = QCoro::waitFor(source.findProtectors());
+        const KeyProtectors again = await(source.findProtectors());
         QCOMPARE(again.available[0].get(), found.available[0].get());
     }
 
@@ -270,7 +273,7 @@ private slots:
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
         SecretServiceKeyLookup lookup;
-        const SecretServiceAnswer answer = QCoro::waitFor(lookup.find());
+        const SecretServiceAnswer answer = await(lookup.find());
         QVERIFY(!answer.protector);
         QCOMPARE(answer.reason, QStringLiteral("no session bus is configured"));
         qputenv("DBUS_SESSION_BUS_ADDRESS", oldAddress);
@@ -311,7 +314,7 @@ private slots:
         const QByteArray oldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.trimmed());
         SecretServiceKeyLookup lookup;
-        const SecretServiceAnswer answer = QCoro::waitFor(lookup.find());
+        const SecretServiceAnswer answer = await(lookup.find());
         qputenv("DBUS_SESSION_BUS_ADDRESS", oldAddress);
         if (oldAddress.isNull())
             qunsetenv("DBUS_SESSION_BUS_ADDRESS");

@@ -1,17 +1,19 @@
 // Key protection with a real Secret Service: run by tests/support/secret-service.sh, which starts a
 // private session bus and gnome-keyring's secrets component in a temp home.
 
+#include "support/AwaitTask.h"
+#include "support/LogRecorder.h"
+#include "support/TestIdentity.h"
+
 #include "platform/keys/KeyProtector.h"
 #include "platform/keys/PlatformKeyProtectors.h"
 #include "platform/keys/SecretServiceKeyProtector.h"
-
-#include "support/IdentityTestSupport.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace kestrine;
-using namespace kestrine::testing;
+using namespace kestrine::test;
 
 class TestSecretService : public QObject {
     Q_OBJECT
@@ -24,23 +26,23 @@ private slots:
 
     void wrappingKeyLivesInTheKeyring()
     {
-        const QString body = sharedIdentity().privateKey;
+        const QString body = ownIdentity().privateKey;
         SecretServiceKeyLookup lookup;
-        const SecretServiceAnswer first = QCoro::waitFor(lookup.find());
+        const SecretServiceAnswer first = await(lookup.find());
         QVERIFY2(first.protector, qPrintable(first.reason));
         QCOMPARE(first.protector->name(), QStringLiteral("Secret Service"));
         const QString stored = first.protector->protect(body);
         QVERIFY(stored.startsWith(QLatin1String("k2:secret-service:")));
 
         // The next start finds the same wrapping key in the keyring.
-        const SecretServiceAnswer second = QCoro::waitFor(lookup.find());
+        const SecretServiceAnswer second = await(lookup.find());
         QVERIFY2(second.protector, qPrintable(second.reason));
         QCOMPARE(second.protector->unprotect(stored), body);
 
         // The desktop's key stores offer it first and write no wrapping-key file.
         QTemporaryDir dir;
-        LogCapture logs;
-        const KeyProtectors found = QCoro::waitFor(PlatformKeyProtectors::forDesktop(dir.path())->findProtectors());
+        LogRecorder logs(LogLevel::All);
+        const KeyProtectors found = await(PlatformKeyProtectors::forDesktop(dir.path())->findProtectors());
         QVERIFY(found.unavailable.empty());
         QCOMPARE(found.available.front()->name(), QStringLiteral("Secret Service"));
         QCOMPARE(found.available.front()->unprotect(stored), body);

@@ -4,6 +4,7 @@
 
 #include "platform/keys/SecretServiceKeyProtector.h"
 
+#include "support/AwaitTask.h"
 #include "support/FakeSecretService.h"
 
 #include <QElapsedTimer>
@@ -14,7 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 using namespace kestrine;
-using namespace kestrine::testing;
+using namespace kestrine::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -37,7 +38,7 @@ TimedAnswer findTimed(SecretServiceKeyLookup &lookup)
     ticker.start();
     QElapsedTimer clock;
     clock.start();
-    return QCoro::waitFor([](SecretServiceKeyLookup &l, QElapsedTimer &c, int &t) -> QCoro::Task<TimedAnswer> {
+    return await([](SecretServiceKeyLookup &l, QElapsedTimer &c, int &t) -> QCoro::Task<TimedAnswer> {
         TimedAnswer timed;
         timed.answer = co_await l.find();
         timed.elapsedMs = c.elapsed();

@@ -18,6 +18,7 @@
 #include "support/node/DiscoveryCommands.h"
 #include "support/node/PairingCommands.h"
 #include "support/node/TransferCommands.h"
+#include "support/TestContainer.h"
 
 #include "network/discovery/MulticastService.h"
 #include "network/NetworkLog.h"
@@ -130,16 +131,13 @@ int main(int argc, char *argv[])
     logging::setListener([](const LogRecord &r) { std::cerr << formatLogRecord(r).toStdString() << std::endl; });
     const auto reply = [](const nlohmann::ordered_json &answer) { std::cout << answer.dump() << std::endl; };
 
-    const QString preferences = QDir(options.home).filePath(QStringLiteral("preferences.json"));
-    PreferencesStore::open(preferences).setString(settings::galleryPath.key, options.gallery);
     Container container;
-    container.overrideWith(persistenceProvider,
-                           std::make_shared<PersistenceService>(PreferencesStore::open(preferences)));
-    container.overrideWith(deviceRawInfoProvider,
-                           std::make_shared<DeviceInfo>(DeviceInfo{DeviceType::linux, QStringLiteral("Linux"), 1}));
-    container.overrideWith(securityProvider, std::make_shared<SecurityNotifier>(container, generateIdentity()));
     auto timings = std::make_shared<Timings>();
-    container.overrideWith(timingsProvider, timings);
+    test::DeviceSetup setup;
+    setup.galleryPath = options.gallery;
+    setup.identity = generateIdentity();
+    setup.timings = timings;
+    test::setUpContainer(container, QDir(options.home).filePath(QStringLiteral("preferences.json")), setup);
     if (options.realCapture) {
         auto noMacChannel = std::make_shared<UnavailableChannel>(QStringLiteral("macOS capture"));
         container.overrideWith(screenCaptureProvider,

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace kestrine::testing {
+namespace kestrine::test {
 
 // "<prefix><i>" of the LAN that lan.sh made for this run, and its address.
 inline QString lanNodeName(int i)
@@ -90,4 +90,4 @@ private:
     QProcess m_process;
 };
 
-} // namespace kestrine::testing
+} // namespace kestrine::test

@@ -200,19 +200,16 @@ private slots:
     void cardsFollowTheDevices()
     {
         FavoriteDevice record;
-        record.fingerprint = testing::fingerprintOf(2);
+        record.fingerprint = test::fingerprintOf(2);
         record.alias = QStringLiteral("Stored");
         record.editedAlias = QStringLiteral("Desk <b>2</b>");
         record.ip = QStringLiteral("10.0.0.2");
         record.pairId = QStringLiteral("p");
-        test::awaitTask([](Container &c, FavoriteDevice r) -> QCoro::Task<bool> {
-            co_await c.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(std::move(r)));
-            co_return true;
-        }(m_ui->container, record));
+        test::await(m_ui->container.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(record)));
         QSignalSpy resets(&m_page->shownList(), &QAbstractItemModel::modelReset);
         auto &nearby = m_ui->container.read(nearbyDevicesProvider);
-        nearby.registerDevice(testing::device(QStringLiteral("10.0.0.2"), testing::fingerprintOf(2), QStringLiteral("b")));
-        nearby.registerDevice(testing::device(QStringLiteral("10.0.0.3"), testing::fingerprintOf(3), QStringLiteral("c")));
+        nearby.registerDevice(test::device(QStringLiteral("10.0.0.2"), test::fingerprintOf(2), QStringLiteral("b")));
+        nearby.registerDevice(test::device(QStringLiteral("10.0.0.3"), test::fingerprintOf(3), QStringLiteral("c")));
         QStringList labels;
         for (const QVariantMap &row : m_page->shownList().rows())
             labels << row.value(QStringLiteral("label")).toString();

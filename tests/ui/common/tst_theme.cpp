@@ -1,5 +1,6 @@
 #include "ui/common/Theme.h"
 
+#include "support/AwaitTask.h"
 #include "support/StoreTestSupport.h"
 
 #include "i18n/LocaleSettings.h"
@@ -97,7 +98,7 @@ private slots:
 
     void followsTheSettingsAndTheLocale()
     {
-        testing::StoreFixture store;
+        test::StoreFixture store;
         SettingsNotifier &settings = store.container->read(settingsProvider);
         LocaleSettings locales;
         Theme theme(ThemeInputs{});
@@ -113,7 +114,7 @@ private slots:
         settings.setThemeMode(ThemeMode::light);
         QCOMPARE(theme.scheme(), schemeFromSeed(kDefaultSeedColor, false));
 
-        QCoro::waitFor(locales.setLocale(AppLocale::de));
+        test::await(locales.setLocale(AppLocale::de));
         QCOMPARE(theme.inputs().locale, AppLocale::de);
     }
 };

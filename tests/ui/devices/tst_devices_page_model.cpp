@@ -141,10 +141,7 @@ private slots:
 private:
     template <class A> void dispatch(A action)
     {
-        test::awaitTask([](Container &c, A a) -> QCoro::Task<bool> {
-            co_await c.read(favoritesProvider).dispatch(std::move(a));
-            co_return true;
-        }(m_ui->container, std::move(action)));
+        test::await(m_ui->container.read(favoritesProvider).dispatch(std::move(action)));
     }
 
     QStringList shown() const

@@ -195,10 +195,7 @@ private:
 
     void store(const FavoriteDevice &record)
     {
-        test::awaitTask([](Container &c, FavoriteDevice r) -> QCoro::Task<bool> {
-            co_await c.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(std::move(r)));
-            co_return true;
-        }(m_ui->container, record));
+        test::await(m_ui->container.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(record)));
     }
 
     QStringList storedNames() const

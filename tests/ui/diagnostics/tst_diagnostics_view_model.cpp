@@ -1,5 +1,6 @@
 #include "ui/diagnostics/DiagnosticsViewModel.h"
 
+#include "support/AwaitTask.h"
 #include "support/StoreTestSupport.h"
 #include "support/UiFixture.h"
 
@@ -117,7 +118,7 @@ void DiagnosticsViewModelTest::reset()
     f.dialogs.answers.push_back(answer);
     DiagnosticsViewModel vm(f.ui, f.sources());
 
-    testing::await(confirmResetAllData(QPointer(&vm)));
+    test::await(confirmResetAllData(QPointer(&vm)));
 
     QCOMPARE(f.dialogs.lastFile(), QStringLiteral("ConfirmDialog.qml"));
     QCOMPARE(f.dialogs.opened[0].properties.value(QStringLiteral("title")).toString(), QStringLiteral("Reset settings?"));
@@ -139,7 +140,7 @@ void DiagnosticsViewModelTest::refusedResetIsReported()
     f.dialogs.answers.push_back(QVariant(true));
     DiagnosticsViewModel vm(f.ui, f.sources());
 
-    testing::await(confirmResetAllData(QPointer(&vm)));
+    test::await(confirmResetAllData(QPointer(&vm)));
     qputenv("HOME", realHome);
 
     QVERIFY(QFile::exists(homeFile));

@@ -1,5 +1,6 @@
 #include "ui/dialogs/CommonDialogs.h"
 
+#include "support/AwaitTask.h"
 #include "support/FakeDialogHost.h"
 
 #include <QTest>
@@ -33,9 +34,9 @@ private slots:
 
         FakeDialogHost dialogs;
         dialogs.answers = {answer, answer};
-        QCOMPARE(QCoro::waitFor(showConfirmDialog(dialogs, QStringLiteral("Delete Bob?"), QStringLiteral("Sure?"))),
+        QCOMPARE(test::await(showConfirmDialog(dialogs, QStringLiteral("Delete Bob?"), QStringLiteral("Sure?"))),
                  result);
-        QCOMPARE(QCoro::waitFor(showConfirmSheet(dialogs, QStringLiteral("Server Failure"), QStringLiteral("Down"),
+        QCOMPARE(test::await(showConfirmSheet(dialogs, QStringLiteral("Server Failure"), QStringLiteral("Down"),
                                                  QStringLiteral("Restart Server"), true)),
                  result);
     }
@@ -43,8 +44,8 @@ private slots:
     void eachConfirmationGetsItsTexts()
     {
         FakeDialogHost dialogs;
-        QCoro::waitFor(showConfirmDialog(dialogs, QStringLiteral("Delete Bob?"), QStringLiteral("This action cannot be undone.")));
-        QCoro::waitFor(showConfirmSheet(dialogs, QStringLiteral("Pair with device?"), QStringLiteral("Approve there"),
+        test::await(showConfirmDialog(dialogs, QStringLiteral("Delete Bob?"), QStringLiteral("This action cannot be undone.")));
+        test::await(showConfirmSheet(dialogs, QStringLiteral("Pair with device?"), QStringLiteral("Approve there"),
                                         QStringLiteral("Send pairing request"), false));
         QCOMPARE(dialogs.opened.size(), 2);
         QCOMPARE(dialogs.opened[0].source.fileName(), QStringLiteral("ConfirmDialog.qml"));
@@ -77,7 +78,7 @@ private slots:
         QFETCH(std::optional<QString>, result);
         FakeDialogHost dialogs;
         dialogs.answers = {answer};
-        QCOMPARE(QCoro::waitFor(showTextInputDialog(dialogs, QStringLiteral("Device name"), QStringLiteral("PC"))), result);
+        QCOMPARE(test::await(showTextInputDialog(dialogs, QStringLiteral("Device name"), QStringLiteral("PC"))), result);
         QCOMPARE(dialogs.opened.first().properties.value(QStringLiteral("text")).toString(), QStringLiteral("PC"));
     }
 };

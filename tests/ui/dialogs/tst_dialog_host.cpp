@@ -6,6 +6,7 @@
 #include "ui/dialogs/ImageDetailsSheet.h"
 #include "ui/dialogs/LanguageDialog.h"
 
+#include "support/AwaitTask.h"
 #include "support/PendingTask.h"
 #include "support/QmlUiFixture.h"
 #include "support/QuickItems.h"
@@ -34,7 +35,7 @@ class DialogHostTest : public QObject {
 private slots:
     void init()
     {
-        m_store = std::make_unique<testing::StoreFixture>();
+        m_store = std::make_unique<test::StoreFixture>();
         m_store->container->overrideWith(localeSettingsProvider, m_qml.locales);
         m_store->container->overrideWith(deviceRawInfoProvider, std::make_shared<DeviceInfo>());
         m_qml.publish(m_engine);
@@ -58,7 +59,7 @@ private slots:
         m_host.reset();
         m_window.reset();
         m_store.reset();
-        QCoro::waitFor(m_qml.locales->setLocale(AppLocale::en));
+        test::await(m_qml.locales->setLocale(AppLocale::en));
     }
 
     void confirmDialogAnswers_data()
@@ -232,7 +233,7 @@ private slots:
 private:
     test::QmlUiFixture m_qml;
     QQmlEngine m_engine;
-    std::unique_ptr<testing::StoreFixture> m_store;
+    std::unique_ptr<test::StoreFixture> m_store;
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<QmlDialogHost> m_host;
     std::unique_ptr<UiContext> m_ui;

@@ -4,6 +4,7 @@
 #include "ui/dialogs/ImageDetailsSheet.h"
 #include "ui/dialogs/LanguageDialog.h"
 
+#include "support/AwaitTask.h"
 #include "support/FakeDesktopIntegration.h"
 #include "support/StoreTestSupport.h"
 
@@ -108,7 +109,7 @@ private slots:
 
     void choosingALanguageStoresAppliesAndCloses()
     {
-        testing::StoreFixture store;
+        test::StoreFixture store;
         auto locales = std::make_shared<LocaleSettings>();
         auto desktop = std::make_shared<test::FakeDesktopIntegration>();
         store.container->overrideWith(localeSettingsProvider, locales);
@@ -119,7 +120,7 @@ private slots:
         QCOMPARE(model.selectedRow(), 0);
 
         const int german = static_cast<int>(enumIndex(AppLocale::de)) + 1;
-        QCoro::waitFor(model.chooseRow(german));
+        test::await(model.chooseRow(german));
         QCOMPARE(model.selectedRow(), german);
         QCOMPARE(PreferencesStore::open(store.prefsPath).getString(settings::locale.key), std::optional<QString>(QStringLiteral("de")));
         QCOMPARE(locales->currentLocale(), AppLocale::de);
@@ -127,14 +128,14 @@ private slots:
         QCOMPARE(closes.count(), 1);
 
         // A row that names nothing changes nothing.
-        QCoro::waitFor(model.chooseRow(99));
+        test::await(model.chooseRow(99));
         QCOMPARE(closes.count(), 1);
         QCOMPARE(desktop->calls.size(), 1);
     }
 
     void aTrayThatCannotBeRedrawnDoesNotUndoTheChoice()
     {
-        testing::StoreFixture store;
+        test::StoreFixture store;
         auto locales = std::make_shared<LocaleSettings>();
         auto desktop = std::make_shared<FailingTray>();
         store.container->overrideWith(localeSettingsProvider, locales);
@@ -144,7 +145,7 @@ private slots:
         LanguageChoiceModel model(*store.container, snackbars);
         QSignalSpy closes(&model, &LanguageChoiceModel::closeRequested);
 
-        QCoro::waitFor(model.chooseRow(0));
+        test::await(model.chooseRow(0));
         QCOMPARE(model.selectedRow(), 0);
         QVERIFY(!PreferencesStore::open(store.prefsPath).contains(settings::locale.key));
         QVERIFY(locales->listensToDeviceLocale());
@@ -155,7 +156,7 @@ private slots:
 
     void captureOptionsFollowOnlyTheirTwoSettings()
     {
-        testing::StoreFixture store;
+        test::StoreFixture store;
         SettingsNotifier &settings = store.container->read(settingsProvider);
         SnackbarHost snackbars;
         CaptureOptionsModel model(settings, snackbars);

@@ -37,7 +37,7 @@ class GalleryImagesTest : public QObject {
 private slots:
     void thumbnailsAndPagesAreDecodedAtTheirSize()
     {
-        testing::StoreFixture store;
+        test::StoreFixture store;
         GalleryNotifier &gallery = store.container->read(galleryProvider);
         writeImage(store.galleryFile(QStringLiteral("a #1.png")), QSize(2000, 1000), Qt::red);
         const GalleryItem item = gallery.addToGallery(QStringLiteral("a #1.png"), DateTime::nowUtc());
@@ -60,7 +60,7 @@ private slots:
 
     void aNewRevisionShowsTheNewPicture()
     {
-        testing::StoreFixture store;
+        test::StoreFixture store;
         GalleryNotifier &gallery = store.container->read(galleryProvider);
         const QString path = store.galleryFile(QStringLiteral("a.png"));
         writeImage(path, QSize(40, 20), Qt::red);
@@ -86,7 +86,7 @@ private slots:
 
     void aCancelledRequestIsNotDecoded()
     {
-        testing::StoreFixture store;
+        test::StoreFixture store;
         GalleryNotifier &gallery = store.container->read(galleryProvider);
         writeImage(store.galleryFile(QStringLiteral("a.png")), QSize(40, 20), Qt::red);
         const GalleryItem item = gallery.addToGallery(QStringLiteral("a.png"), DateTime::nowUtc());
@@ -117,7 +117,7 @@ private slots:
     void onlyPicturesStillWantedAreKept()
     {
         QFETCH(bool, cancelled);
-        testing::StoreFixture store;
+        test::StoreFixture store;
         GalleryNotifier &gallery = store.container->read(galleryProvider);
         writeImage(store.galleryFile(QStringLiteral("a.png")), QSize(40, 20), Qt::red);
         const GalleryItem item = gallery.addToGallery(QStringLiteral("a.png"), DateTime::nowUtc());
@@ -137,7 +137,7 @@ private slots:
 
     void anItemGoneFromTheStoreFails()
     {
-        testing::StoreFixture store;
+        test::StoreFixture store;
         GalleryNotifier &gallery = store.container->read(galleryProvider);
         GalleryImages images(gallery);
         GalleryImageProvider thumbs(images.library(), ImageLibrary::Kind::thumbnail);

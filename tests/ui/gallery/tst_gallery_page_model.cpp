@@ -1,5 +1,6 @@
 #include "ui/gallery/GalleryPageModel.h"
 
+#include "support/AwaitTask.h"
 #include "support/GalleryTestLists.h"
 #include "support/StoreTestSupport.h"
 #include "support/UiFixture.h"
@@ -109,7 +110,7 @@ private slots:
         PageFixture p;
         p.model->longPress(0);
         p.model->tap(1);
-        testing::await(p.model->moveSelected(false));
+        test::await(p.model->moveSelected(false));
         QCOMPARE(p.trashed(), 2);
         QCOMPARE(p.f.snackbars.text(), QStringLiteral("(2) Moved to Trash"));
         QVERIFY(!p.model->selectionMode());
@@ -118,7 +119,7 @@ private slots:
         QVERIFY(p.model->inTrash());
         QCOMPARE(p.shownNames().size(), 2);
         p.model->longPress(0);
-        testing::await(p.model->moveSelected(true));
+        test::await(p.model->moveSelected(true));
         QCOMPARE(p.trashed(), 1);
         QCOMPARE(p.f.snackbars.text(), QStringLiteral("Restored"));
 
@@ -145,8 +146,8 @@ private slots:
         PageFixture p;
         p.model->longPress(0);
         {
-            testing::WritesFail fail;
-            testing::await(p.model->moveSelected(false));
+            test::WritesFail fail;
+            test::await(p.model->moveSelected(false));
         }
         QCOMPARE(p.trashed(), 0);
         QVERIFY(p.model->selectionMode());
@@ -177,7 +178,7 @@ private slots:
         });
         p.model->longPress(2);
         p.model->tap(0);
-        testing::await(p.model->share());
+        test::await(p.model->share());
         QCOMPARE(shared, (QStringList{p.gallery.galleryItemPath(p.model->shown()[2]),
                                       p.gallery.galleryItemPath(p.model->shown()[0])}));
         QTEST(p.model->selectionMode(), "selectionLeft");

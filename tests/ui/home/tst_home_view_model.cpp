@@ -1,6 +1,7 @@
 #include "ui/home/HomeViewModel.h"
 
-#include "support/IdentityTestSupport.h"
+#include "support/AwaitTask.h"
+#include "support/TestIdentity.h"
 #include "support/ScriptedKeyStores.h"
 #include "support/UiFixture.h"
 
@@ -80,7 +81,7 @@ private slots:
         QSignalSpy drawerCloses(m_home.get(), &HomeViewModel::drawerCloseRequested);
         QSignalSpy pushes(&m_ui->navigator, &Navigator::pushRequested);
 
-        QCoro::waitFor(m_home->openDestination(index));
+        test::await(m_home->openDestination(index));
 
         QCOMPARE(drawerCloses.count(), 1);
         QCOMPARE(m_home->currentTab(), tab);
@@ -96,7 +97,7 @@ private slots:
         registerRoutes();
         QSignalSpy pushes(&m_ui->navigator, &Navigator::pushRequested);
         m_ui->mounted = false;
-        QCoro::waitFor(m_home->openDestination(HomeViewModel::about));
+        test::await(m_home->openDestination(HomeViewModel::about));
         QCOMPARE(pushes.count(), 0);
     }
 
@@ -118,7 +119,7 @@ private slots:
         QVERIFY(m_home->serverProblem());
         m_ui->dialogs.answers = {answer};
 
-        QCoro::waitFor(m_home->confirmServerRestart());
+        test::await(m_home->confirmServerRestart());
 
         const auto &sheet = m_ui->dialogs.opened.first().properties;
         QCOMPARE(sheet.value(QStringLiteral("title")).toString(), QStringLiteral("Server Failure"));
@@ -142,7 +143,7 @@ private slots:
         m_home->markInitialized();
         m_ui->dialogs.answers = {QVariant(true)};
 
-        QCoro::waitFor(m_home->confirmServerRestart());
+        test::await(m_home->confirmServerRestart());
 
         QVERIFY(!m_ui->container.read(serverProvider).state());
         QVERIFY(m_ui->snackbars.isShown());
@@ -155,13 +156,13 @@ private slots:
     // keyring again and says why while it stays away, and serves the same identity once it is back.
     void aKeyWaitingForItsKeyringIsAServerProblemUntilARestartFindsIt()
     {
-        const StoredSecurityContext &identity = testing::sharedIdentity();
-        auto keyring = testing::keyringProtector();
-        auto file = testing::fileProtector();
+        const StoredSecurityContext &identity = test::ownIdentity();
+        auto keyring = test::keyringProtector();
+        auto file = test::fileProtector();
         Container &container = m_ui->container;
-        testing::storeProtectedBy(container.read(persistenceProvider), *keyring, identity);
-        auto stores = std::make_shared<testing::ScriptedKeyStores>();
-        stores->answer = testing::keyringAway(file);
+        test::storeProtectedBy(container.read(persistenceProvider), *keyring, identity);
+        auto stores = std::make_shared<test::ScriptedKeyStores>();
+        stores->answer = test::keyringAway(file);
         container.overrideWith(keyProtectorSourceProvider, std::shared_ptr<KeyProtectorSource>(stores));
         // What start-up reads when the keyring did not answer.
         SecurityContextReading reading = readSecurityContext(container.read(persistenceProvider), stores->answer);
@@ -175,18 +176,18 @@ private slots:
         QVERIFY(m_home->serverProblem());
 
         m_ui->dialogs.answers = {QVariant(true)};
-        QCoro::waitFor(m_home->confirmServerRestart());
+        test::await(m_home->confirmServerRestart());
         QCOMPARE(stores->asked, 1);
         QVERIFY(!server.state());
         QVERIFY(m_home->serverProblem());
         QVERIFY(m_ui->snackbars.isError());
         QCOMPARE(m_ui->snackbars.text(), reason);
-        QVERIFY2(reason.contains(testing::kKeyringName) && reason.contains(testing::kKeyringAwayReason),
+        QVERIFY2(reason.contains(test::kKeyringName) && reason.contains(test::kKeyringAwayReason),
                  qPrintable(reason));
 
-        stores->answer = testing::keyringBack(keyring, file);
+        stores->answer = test::keyringBack(keyring, file);
         m_ui->dialogs.answers = {QVariant(true)};
-        QCoro::waitFor(m_home->confirmServerRestart());
+        test::await(m_home->confirmServerRestart());
         QCOMPARE(stores->asked, 2);
         QVERIFY(server.state());
         QVERIFY(!m_home->serverProblem());

@@ -105,7 +105,7 @@ private slots:
     void addressThatAnswersClosesAndAsksToPair()
     {
         m_ui->discovery.peers.devices[QStringLiteral("10.77.0.12")] =
-            testing::device(QStringLiteral("10.77.0.12"), testing::fingerprintOf(2), QStringLiteral("device-b"));
+            test::device(QStringLiteral("10.77.0.12"), test::fingerprintOf(2), QStringLiteral("device-b"));
         AddDeviceModel model(m_ui->ui);
         QSignalSpy closed(&model, &AddDeviceModel::closeRequested);
         model.submit(QStringLiteral("10.77.0.12"));
@@ -122,16 +122,13 @@ private slots:
     void chooserLeavesPairedDevicesOut()
     {
         FavoriteDevice paired = candidate();
-        paired.fingerprint = testing::fingerprintOf(1);
+        paired.fingerprint = test::fingerprintOf(1);
         paired.alias = QStringLiteral("twin");
-        test::awaitTask([](Container &c, FavoriteDevice r) -> QCoro::Task<bool> {
-            co_await c.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(std::move(r)));
-            co_return true;
-        }(m_ui->container, paired));
+        test::await(m_ui->container.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(paired)));
         auto &nearby = m_ui->container.read(nearbyDevicesProvider);
-        nearby.registerDevice(testing::device(QStringLiteral("10.0.0.3"), testing::fingerprintOf(3), QStringLiteral("c")));
-        nearby.registerDevice(testing::device(QStringLiteral("10.0.0.9"), testing::fingerprintOf(1), QStringLiteral("twin")));
-        nearby.registerDevice(testing::device(QStringLiteral("10.0.0.2"), testing::fingerprintOf(2), QStringLiteral("twin")));
+        nearby.registerDevice(test::device(QStringLiteral("10.0.0.3"), test::fingerprintOf(3), QStringLiteral("c")));
+        nearby.registerDevice(test::device(QStringLiteral("10.0.0.9"), test::fingerprintOf(1), QStringLiteral("twin")));
+        nearby.registerDevice(test::device(QStringLiteral("10.0.0.2"), test::fingerprintOf(2), QStringLiteral("twin")));
         NearbyChooserModel chooser(m_ui->ui);
         QStringList names;
         for (const QVariantMap &row : chooser.list().rows())

@@ -8,6 +8,7 @@
 #include "i18n/I18nProviders.h"
 #include "i18n/LocaleSettings.h"
 
+#include "support/AwaitTask.h"
 #include "support/FakeDesktopIntegration.h"
 #include "support/FakeDialogHost.h"
 #include "support/StoreTestSupport.h"
@@ -16,7 +17,7 @@
 
 using namespace kestrine;
 using namespace Qt::Literals::StringLiterals;
-using kestrine::testing::await;
+using kestrine::test::await;
 using Kind = FirewallOutcome::Kind;
 
 Q_DECLARE_METATYPE(FirewallOutcome)
@@ -85,7 +86,7 @@ private slots:
         QFETCH(bool, mounted);
         QFETCH(QString, shown);
         QFETCH(bool, error);
-        testing::StoreFixture store;
+        test::StoreFixture store;
         auto locales = std::make_shared<LocaleSettings>();
         await(locales->setLocale(AppLocale::de));
         auto desktop = std::make_shared<test::FakeDesktopIntegration>();

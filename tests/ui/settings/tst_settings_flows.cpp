@@ -5,6 +5,7 @@
 #include "ui/settings/SettingsViewModel.h"
 
 #include "SettingsFixture.h"
+#include "support/AwaitTask.h"
 #include "support/PendingTask.h"
 #include "support/StoreTestSupport.h"
 
@@ -39,7 +40,7 @@ struct FlowFixture : SettingsFixture {
         settings().setPort(50000);
         server().startServerFromSettings();
         container.read(nearbyDevicesProvider)
-            .registerDevice(testing::device(QStringLiteral("127.0.0.9"), testing::fingerprintOf(9)));
+            .registerDevice(test::device(QStringLiteral("127.0.0.9"), test::fingerprintOf(9)));
     }
     ServerNotifier &server() { return container.read(serverProvider); }
     std::optional<std::int64_t> serverPort() { return server().state() ? std::optional(server().state()->port) : std::nullopt; }
@@ -158,7 +159,7 @@ void SettingsFlowsTest::deviceName()
     SettingsViewModel vm(f.ui);
     f.dialogs.answers.push_back(QVariant(entered));
 
-    testing::await(editDeviceName(QPointer(&vm)));
+    test::await(editDeviceName(QPointer(&vm)));
 
     QCOMPARE(f.dialogs.lastFile(), QStringLiteral("TextInputDialog.qml"));
     QCOMPARE(f.stored().deviceName, stored);

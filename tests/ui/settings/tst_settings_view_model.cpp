@@ -3,6 +3,7 @@
 #include "ui/settings/SettingsViewModel.h"
 
 #include "SettingsFixture.h"
+#include "support/AwaitTask.h"
 #include "support/GalleryTestLists.h"
 #include "support/StoreTestSupport.h"
 
@@ -87,7 +88,7 @@ void SettingsViewModelTest::refusedWriteShowsTheErrorAndTheStoredValue()
     SettingsViewModel vm(f.ui);
     QSignalSpy changed(&vm, &SettingsViewModel::changed);
     {
-        testing::WritesFail failing;
+        test::WritesFail failing;
         vm.setPreviewCaptures(false);
     }
     QCOMPARE(f.stored().previewCaptures, true);
@@ -161,7 +162,7 @@ void SettingsViewModelTest::themeDialog()
     if (answer.isValid())
         f.dialogs.answers.push_back(answer);
     SettingsViewModel vm(f.ui);
-    testing::await(chooseTheme(QPointer(&vm)));
+    test::await(chooseTheme(QPointer(&vm)));
     QCOMPARE(f.dialogs.lastFile(), QStringLiteral("ThemeDialog.qml"));
     QCOMPARE(f.dialogs.opened.last().properties.value(QStringLiteral("selected")).toInt(), 0);
     QCOMPARE(f.stored().themeMode, mode);
@@ -221,7 +222,7 @@ void SettingsViewModelTest::primaryColor()
 void SettingsViewModelTest::primaryColorDialogIsOpenedWithItsModel()
 {
     SettingsFixture f;
-    testing::await(showPrimaryColorDialog(f.ui));
+    test::await(showPrimaryColorDialog(f.ui));
     QCOMPARE(f.dialogs.lastFile(), QStringLiteral("PrimaryColorDialog.qml"));
     // Dismissed: nothing changed.
     QCOMPARE(f.stored().primaryColor, std::nullopt);
@@ -260,7 +261,7 @@ void SettingsViewModelTest::networkSaveThatCannotBeWrittenStoresNothing()
     NetworkSettingsModel model(f.ui);
     std::optional<std::int64_t> port;
     {
-        testing::WritesFail failing;
+        test::WritesFail failing;
         port = model.save(NetworkSettingsFields{QStringLiteral("50001"), QStringLiteral("224.0.0.9:5000"), QStringLiteral("10.0.0.1-9"), false, false});
     }
     QCOMPARE(port, std::nullopt);
@@ -296,7 +297,7 @@ void SettingsViewModelTest::translationNotice()
     QFETCH(QVariant, answer);
     QFETCH(QStringList, dialogs);
     SettingsFixture f;
-    testing::await(f.container.read(localeSettingsProvider).setLocale(locale));
+    test::await(f.container.read(localeSettingsProvider).setLocale(locale));
     PersistenceService &persistence = f.container.read(persistenceProvider);
     if (firstRun)
         persistence.markFirstRun();
@@ -330,7 +331,7 @@ void SettingsViewModelTest::translationNotice()
 void SettingsViewModelTest::translationNoticeNotShownAfterThePageClosed()
 {
     SettingsFixture f;
-    testing::await(f.container.read(localeSettingsProvider).setLocale(AppLocale::de));
+    test::await(f.container.read(localeSettingsProvider).setLocale(AppLocale::de));
     f.container.read(persistenceProvider).markFirstRun();
     delete new SettingsViewModel(f.ui);
     QTest::qWait(300);

@@ -52,7 +52,7 @@ private slots:
 
     void init()
     {
-        m_fixture = std::make_unique<testing::DiscoveryFixture>();
+        m_fixture = std::make_unique<test::DiscoveryFixture>();
         Container &container = m_fixture->container;
         const QString gallery = m_fixture->dir.filePath(QStringLiteral("Gallery"));
         QDir().mkpath(gallery);
@@ -317,7 +317,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<testing::DiscoveryFixture> m_fixture;
+    std::unique_ptr<test::DiscoveryFixture> m_fixture;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<TranslationProvider> m_texts;
     std::unique_ptr<UiShell> m_shell;

@@ -1,5 +1,6 @@
 #include "ui/viewer/actions/ImageEditor.h"
 
+#include "support/AwaitTask.h"
 #include "support/StoreTestSupport.h"
 
 #include <QBuffer>
@@ -71,7 +72,7 @@ private slots:
         QFETCH(QPoint, whiteAt);
         QTemporaryDir dir;
         const QString path = writeSample(dir);
-        testing::await(ImageEditor::applyInBackground(path, crop, flipH, flipV, qtPng));
+        test::await(ImageEditor::applyInBackground(path, crop, flipH, flipV, qtPng));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Shot #1.png")});
         const QImage result(path);
         QCOMPARE(result.size(), size);
@@ -86,9 +87,9 @@ private slots:
         const QByteArray before = sha256(path);
         bool failed = false;
         {
-            testing::WritesFail fail;
+            test::WritesFail fail;
             try {
-                testing::await(ImageEditor::applyInBackground(path, QRect(0, 0, 20, 20), true, false, qtPng));
+                test::await(ImageEditor::applyInBackground(path, QRect(0, 0, 20, 20), true, false, qtPng));
             } catch (const std::exception &) {
                 failed = true;
             }

@@ -1,5 +1,6 @@
 #include "ui/viewer/ImageViewerModel.h"
 
+#include "support/AwaitTask.h"
 #include "support/GalleryTestLists.h"
 #include "support/StoreTestSupport.h"
 #include "support/UiFixture.h"
@@ -90,7 +91,7 @@ private slots:
         ViewerFixture v(count, index);
         const QString trashed = v.model->items()[index].id;
         v.f.navigator.setDepth(2);
-        testing::await(v.model->trashCurrent());
+        test::await(v.model->trashCurrent());
         QTEST(v.slides, "slides");
         QStringList left;
         for (const GalleryItem &item : v.model->items())
@@ -114,9 +115,9 @@ private slots:
         QFETCH(int, index);
         ViewerFixture v(3, index);
         const QString trashed = v.model->items()[index].id;
-        testing::await(v.model->trashCurrent());
+        test::await(v.model->trashCurrent());
         v.slides.clear();
-        testing::await(v.model->undoTrash());
+        test::await(v.model->undoTrash());
         QCOMPARE(ids(v.model->items()), ids(v.gallery.state()));
         QCOMPARE(v.slides, QList<int>{index});
         QCOMPARE(v.shownId(), trashed);
@@ -128,15 +129,15 @@ private slots:
     {
         ViewerFixture v(3, 0);
         const QString first = v.model->items()[0].id;
-        testing::await(v.model->trashCurrent());
+        test::await(v.model->trashCurrent());
         const QString second = v.shownId();
-        testing::await(v.model->trashCurrent());
-        testing::await(v.model->undoTrash());
+        test::await(v.model->trashCurrent());
+        test::await(v.model->undoTrash());
         QVERIFY(v.stored(first).whenDeleted.has_value());
         QVERIFY(!v.stored(second).whenDeleted.has_value());
         // A second undo has nothing left to bring back.
         const auto before = v.model->items();
-        testing::await(v.model->undoTrash());
+        test::await(v.model->undoTrash());
         QCOMPARE(v.model->items(), before);
     }
 
@@ -144,9 +145,9 @@ private slots:
     {
         ViewerFixture v(3, 1);
         const QString trashed = v.model->items()[1].id;
-        testing::await(v.model->trashCurrent());
+        test::await(v.model->trashCurrent());
         v.gallery.deleteGalleryItem(trashed);
-        testing::await(v.model->undoTrash());
+        test::await(v.model->undoTrash());
         QCOMPARE(v.model->count(), 2);
         QVERIFY(!ids(v.gallery.state()).contains(trashed));
     }
@@ -168,13 +169,13 @@ private slots:
         QFETCH(QString, meanwhile);
         ViewerFixture v(3, 1);
         const QString trashed = v.model->items()[1].id;
-        testing::await(v.model->trashCurrent());
+        test::await(v.model->trashCurrent());
         QCOMPARE(v.f.snackbars.actionLabel(), QStringLiteral("Undo"));
         v.model.reset();
         if (meanwhile == QStringLiteral("deleted"))
             v.gallery.deleteGalleryItem(trashed);
         {
-            std::optional<testing::WritesFail> fail;
+            std::optional<test::WritesFail> fail;
             if (meanwhile == QStringLiteral("writes fail"))
                 fail.emplace();
             v.f.snackbars.triggerAction();
@@ -194,14 +195,14 @@ private slots:
     {
         ViewerFixture v(3, 1);
         {
-            testing::WritesFail fail;
-            testing::await(v.model->trashCurrent());
+            test::WritesFail fail;
+            test::await(v.model->trashCurrent());
         }
         QCOMPARE(v.model->count(), 3);
         QVERIFY(!v.stored(v.model->items()[1].id).whenDeleted.has_value());
         QVERIFY(v.f.snackbars.isError());
         // No undo of a change that never happened.
-        testing::await(v.model->undoTrash());
+        test::await(v.model->undoTrash());
         QCOMPARE(v.model->count(), 3);
     }
 
@@ -212,7 +213,7 @@ private slots:
         v.open(v.gallery.state(), 0);
         QVERIFY(v.model->inTrash());
         QCOMPARE(v.model->daysLeftText(), QStringLiteral("30 days left until permanently deleted"));
-        testing::await(v.model->restoreCurrent());
+        test::await(v.model->restoreCurrent());
         QCOMPARE(v.f.snackbars.text(), QStringLiteral("Restored"));
         QCOMPARE(v.f.snackbars.actionLabel(), QString());
 
@@ -220,12 +221,12 @@ private slots:
         const GalleryItem shown = v.model->items()[v.model->currentIndex()];
         const QString path = v.gallery.galleryItemPath(shown);
         v.f.dialogs.answers = {QVariant(false)};
-        testing::await(v.model->deleteCurrent());
+        test::await(v.model->deleteCurrent());
         QVERIFY(QFile::exists(path));
         QCOMPARE(v.f.dialogs.opened.last().properties.value(QStringLiteral("message")).toString(),
                  QStringLiteral("File: %1").arg(shown.fileName));
         v.f.dialogs.answers = {QVariant(true)};
-        testing::await(v.model->deleteCurrent());
+        test::await(v.model->deleteCurrent());
         QVERIFY(!QFile::exists(path));
         QVERIFY(v.stored(shown.id).id.isEmpty());
         QCOMPARE(v.f.snackbars.text(), QStringLiteral("Deleted permanently"));
@@ -250,7 +251,7 @@ private slots:
             co_return copied;
         };
         v.f.container.overrideWith(imageActionServicesProvider, services);
-        testing::await(v.model->copyCurrent());
+        test::await(v.model->copyCurrent());
         QCOMPARE(asked, v.gallery.galleryItemPath(v.model->items()[1]));
         QTEST(v.f.snackbars.text(), "text");
     }
@@ -275,7 +276,7 @@ private slots:
             return true;
         };
         v.f.container.overrideWith(imageActionServicesProvider, services);
-        testing::await(v.model->saveCurrentAs());
+        test::await(v.model->saveCurrentAs());
         QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("a.png"));
         QFile copy(target);
         QVERIFY(copy.open(QIODevice::ReadOnly));
@@ -300,8 +301,8 @@ private slots:
         services->saveFileDialog = [&](const QString &) -> QCoro::Task<std::optional<QString>> { co_return target; };
         v.f.container.overrideWith(imageActionServicesProvider, services);
         {
-            testing::WritesFail fail;
-            testing::await(v.model->saveCurrentAs());
+            test::WritesFail fail;
+            test::await(v.model->saveCurrentAs());
         }
         QVERIFY(v.f.snackbars.isError());
         QVERIFY(existing.open(QIODevice::ReadOnly));

@@ -136,11 +136,15 @@ def gallery_and_viewer():
 
         # Delete moves it to the trash; Undo brings it back.
         app.key("Delete")
-        app.find("Moved to Trash", role="label")
+        message = app.find("Moved to Trash", role="label").extents
+        # The message stands above the bottom bar, which stays pressable.
+        bar_top = app.find("Share", role="push button").extents[1]
+        assert message[1] + message[3] <= bar_top, f"snackbar {message} over the bottom bar at y={bar_top}"
         app.wait_prefs(lambda p: any(json.loads(t).get("whenDeleted") for t in p.get("gallery_items", [])),
                        what="whenDeleted to be set")
         app.press("Undo", role="push button")
         app.find("Restored", role="label")
+        app.close_message("Restored")
         app.wait_prefs(lambda p: not any(json.loads(t).get("whenDeleted") for t in p.get("gallery_items", [])),
                        what="whenDeleted to be cleared")
 

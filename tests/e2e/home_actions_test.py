@@ -86,7 +86,7 @@ def restarting_a_server_that_could_not_start():
         # The sheet asks first; Escape and a tap outside it answer nothing, and nothing restarts
         # (a restart with the port still taken would fail and say so). The start-up error goes
         # first: it lies over the sheet's button.
-        app.wait_gone(role="alert")
+        app.close_message("The bound address is already in use")
         for dismiss in ("escape", "outside"):
             app.press("Restart Server", in_popup=False)
             sheet = app.wait_for("Restart Server", role="push button", in_popup=True)
@@ -113,7 +113,7 @@ def restarting_a_server_that_could_not_start():
 
         # With the port free, the restart works and the restart action goes.
         app.release_port()
-        app.wait_gone(role="alert")
+        app.close_message("The bound address is already in use")
         app.press("Restart Server", in_popup=False)
         app.press("Restart Server", role="push button", in_popup=True)
         app.wait_for("Server restarted", role="alert")

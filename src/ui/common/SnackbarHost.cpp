@@ -1,9 +1,15 @@
 #include "ui/common/SnackbarHost.h"
 
+#include <QAccessible>
+
 namespace kestrine {
 
-SnackbarHost::SnackbarHost(std::chrono::milliseconds duration, QObject *parent) : QObject(parent)
+SnackbarHost::SnackbarHost(std::chrono::milliseconds duration, std::function<bool()> assistiveTechnologyActive,
+                           QObject *parent)
+    : QObject(parent), m_assistiveTechnologyActive(std::move(assistiveTechnologyActive))
 {
+    if (!m_assistiveTechnologyActive)
+        m_assistiveTechnologyActive = [] { return QAccessible::isActive(); };
     m_timer.setSingleShot(true);
     m_timer.setInterval(duration);
     connect(&m_timer, &QTimer::timeout, this, &SnackbarHost::dismiss);
@@ -29,7 +35,10 @@ void SnackbarHost::show(bool error, const QString &text, const QString &actionLa
     m_hasAction = static_cast<bool>(m_action);
     m_actionLabel = m_hasAction ? actionLabel : QString();
     ++m_serial;
-    m_timer.start();
+    if (m_assistiveTechnologyActive())
+        m_timer.stop();
+    else
+        m_timer.start();
     emit changed();
 }
 

@@ -10,8 +10,10 @@
 namespace kestrine {
 
 // The one snackbar of the window. A new message replaces the shown one at once (nothing queues);
-// each stays for its duration unless the user acts on it or closes it. QML shows the current
-// message as plain text, since messages may carry a peer's words.
+// each stays for its duration unless the user acts on it or closes it. While an assistive
+// technology reads the window a message stays until it is acted on, closed or replaced: someone
+// moving through the window by screen reader cannot reach its action or close button in four
+// seconds. QML shows the current message as plain text, since messages may carry a peer's words.
 class SnackbarHost : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool shown READ isShown NOTIFY changed)
@@ -25,7 +27,10 @@ class SnackbarHost : public QObject {
 public:
     static constexpr std::chrono::milliseconds kDefaultDuration{4000};
 
-    explicit SnackbarHost(std::chrono::milliseconds duration = kDefaultDuration, QObject *parent = nullptr);
+    // assistiveTechnologyActive is asked at each message; by default, whether Qt's accessibility
+    // bridge is in use.
+    explicit SnackbarHost(std::chrono::milliseconds duration = kDefaultDuration,
+                          std::function<bool()> assistiveTechnologyActive = {}, QObject *parent = nullptr);
 
     void showInfo(const QString &text, const QString &actionLabel = {}, std::function<void()> action = {});
     void showError(const QString &text, const QString &actionLabel = {}, std::function<void()> action = {});
@@ -49,6 +54,7 @@ private:
     void show(bool error, const QString &text, const QString &actionLabel, std::function<void()> action);
 
     QTimer m_timer;
+    std::function<bool()> m_assistiveTechnologyActive;
     bool m_shown = false;
     bool m_error = false;
     QString m_text;

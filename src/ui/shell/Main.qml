@@ -63,8 +63,10 @@ ApplicationWindow {
     Snackbar {
         id: snackbar
         host: snackbars
-        // Above the home page's bottom navigation bar.
-        keepClearBelow: stack.depth === 1 && shell.isCompact(window.width) ? 80 : 0
+        // Above the home page's bottom navigation bar, or whatever a page keeps at its bottom.
+        keepClearBelow: stack.currentItem && stack.currentItem.snackbarClearance !== undefined
+                        ? stack.currentItem.snackbarClearance
+                        : stack.depth === 1 && shell.isCompact(window.width) ? 80 : 0
     }
 
     Binding {

@@ -10,6 +10,8 @@ Page {
 
     // ImageCropModel
     property QtObject model: null
+    // A failed write's message stands above the presets, not over them.
+    readonly property real snackbarClearance: footer ? footer.height : 0
 
     background: Rectangle { color: "black" }
 

@@ -17,6 +17,8 @@ Page {
     property bool hovering: false
     readonly property real shorterSide: Math.min(Window.width, Window.height)
     readonly property real inset: shorterSide < 400 ? 16 : shorterSide < 700 ? 32 : 48
+    // The window's snackbar (Undo after a trash, a failed action) stands above the bottom bar.
+    readonly property real snackbarClearance: bottomBar.height + bottomBar.anchors.bottomMargin
 
     background: Rectangle {
         color: theme.surface
@@ -225,6 +227,7 @@ Page {
 
     // Bottom bar.
     ColumnLayout {
+        id: bottomBar
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -526,6 +526,12 @@ class Copy:
         query.setdefault("interactive", True)
         return Node(self._call("click", timeout, query=self._query(name, role, **query), timeout=timeout, button=1))
 
+    def close_message(self, text, close="Close"):
+        """Closes the snackbar that shows `text` by its close button. The harness reads the window
+        as a screen reader does, and while one reads, a message stays until it is closed."""
+        self.press(close, role="push button", within=text)
+        self.wait_gone(text, role="alert")
+
     def long_press(self, name=None, role=None, hold=1.0, timeout=WAIT, **query):
         """Holds the pointer down on an enabled control's centre for `hold` seconds."""
         query.setdefault("interactive", True)

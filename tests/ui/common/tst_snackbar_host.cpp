@@ -54,15 +54,36 @@ private slots:
 
     void hidesAfterItsDurationCountedFromTheLastMessage()
     {
-        SnackbarHost host(300ms);
+        // Margins of 700 ms either way, so that a busy machine does not decide the outcome.
+        SnackbarHost host(2000ms, [] { return false; });
         host.showInfo(QStringLiteral("first"));
-        QTest::qWait(200);
+        QTest::qWait(1300);
         host.showInfo(QStringLiteral("second"));
-        QTest::qWait(200);
-        // 400 ms after the first, 200 ms after the second: the second still stands.
+        QTest::qWait(1300);
+        // 2.6 s after the first, 1.3 s after the second: the second still stands.
         QVERIFY(host.isShown());
-        QTRY_VERIFY_WITH_TIMEOUT(!host.isShown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!host.isShown(), 10000);
         QCOMPARE(host.text(), QStringLiteral("second"));
+    }
+
+    void whileAnAssistiveTechnologyReadsAMessageStaysUntilClosed()
+    {
+        bool reading = false;
+        SnackbarHost host(50ms, [&reading] { return reading; });
+        host.showInfo(QStringLiteral("first"));
+        // The reader starts between two messages: the replacement stays, and so does nothing of the
+        // first message's time.
+        reading = true;
+        host.showInfo(QStringLiteral("Screenshot added"), QStringLiteral("Open"), [] {});
+        QTest::qWait(300);
+        QVERIFY(host.isShown());
+        QCOMPARE(host.text(), QStringLiteral("Screenshot added"));
+        host.dismiss();
+        QVERIFY(!host.isShown());
+
+        reading = false;
+        host.showInfo(QStringLiteral("later"));
+        QTRY_VERIFY_WITH_TIMEOUT(!host.isShown(), 5000);
     }
 
     void theActionHidesTheMessageAndRunsOnce()

@@ -70,7 +70,8 @@ def unchoose(app, control):
 
 
 def tabs_and_controls():
-    with display.Copy("walk") as app:
+    """The tabs, then every control of the wide layout."""
+    with display.Copy("walk-wide") as app:
         app.start("-v")
         app.wait_log(r"Server started")
 
@@ -85,31 +86,41 @@ def tabs_and_controls():
         assert not tab(app, "Capture").selected
         app.find("Settings", interactive=True, in_popup=False)
 
-        # Every control named and answering a pointer click and its accessibility action, in
-        # the wide and the compact layout; the dumps go to the test log.
-        silent = []
-        for width in (900, 699):
-            app.resize(width, 640)
-            if width < 700:
-                app.wait_for("Menu", role="push button")
-            else:
-                app.wait_gone("Menu", role="push button")
-            back_home(app)
-            nodes = app.dump()
-            print(f"--- home window, {width} px wide")
-            print(display.format_dump(nodes))
-            assert display.unnamed_controls(nodes) == [], display.unnamed_controls(nodes)
-            controls = [n for n in nodes if n.interactive and n.showing and not n.in_popup
-                        and n.name not in NO_VISIBLE_EFFECT]
-            assert len(controls) >= len(TABS) + 2, controls
-            for control in controls:
-                for via in ("pointer", "action"):
-                    back_home(app, "Gallery" if control.name == "Capture" else "Capture")
-                    unchoose(app, control)
-                    if not answers(app, control, via):
-                        silent.append(f"{width} px: {control.role} {control.name!r} ({via})")
-                    restore_renamed(app, control)
-        assert silent == [], f"controls that did nothing: {silent}"
+        walk_every_control(app, 900)
+
+
+def compact_controls():
+    with display.Copy("walk-compact") as app:
+        app.start("-v")
+        app.wait_log(r"Server started")
+        walk_every_control(app, 699)
+
+
+def walk_every_control(app, width):
+    """Every control named and answering a pointer click and its accessibility action; the dump
+    goes to the test log."""
+    app.resize(width, 640)
+    if width < 700:
+        app.wait_for("Menu", role="push button")
+    else:
+        app.wait_gone("Menu", role="push button")
+    back_home(app)
+    nodes = app.dump()
+    print(f"--- home window, {width} px wide")
+    print(display.format_dump(nodes))
+    assert display.unnamed_controls(nodes) == [], display.unnamed_controls(nodes)
+    controls = [n for n in nodes if n.interactive and n.showing and not n.in_popup
+                and n.name not in NO_VISIBLE_EFFECT]
+    assert len(controls) >= len(TABS) + 2, controls
+    silent = []
+    for control in controls:
+        for via in ("pointer", "action"):
+            back_home(app, "Gallery" if control.name == "Capture" else "Capture")
+            unchoose(app, control)
+            if not answers(app, control, via):
+                silent.append(f"{width} px: {control.role} {control.name!r} ({via})")
+            restore_renamed(app, control)
+    assert silent == [], f"controls that did nothing: {silent}"
 
 
 def escape_and_quit_with_a_popup_open():
@@ -136,4 +147,4 @@ def escape_and_quit_with_a_popup_open():
         assert app.wait_exit() == 0
 
 
-display.run(tabs_and_controls, escape_and_quit_with_a_popup_open)
+display.run(tabs_and_controls, compact_controls, escape_and_quit_with_a_popup_open)

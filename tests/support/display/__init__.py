@@ -628,7 +628,14 @@ class Copy:
 
 def run(*scenarios):
     """Runs each scenario function in turn, reports PASS/FAIL with the time taken, and exits 1 when
-    one failed. Each scenario makes the copies it needs."""
+    one failed. Each scenario makes the copies it needs. Names given on the command line run only
+    those scenarios, so that one script's long scenarios can be separate tests."""
+    chosen = sys.argv[1:]
+    unknown = set(chosen) - {s.__name__ for s in scenarios}
+    if unknown:
+        sys.exit(f"no such scenario: {sorted(unknown)}")
+    if chosen:
+        scenarios = [s for s in scenarios if s.__name__ in chosen]
     failed = []
     for scenario in scenarios:
         began = time.monotonic()

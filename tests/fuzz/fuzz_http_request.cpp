@@ -15,10 +15,8 @@
 
 #include <QCoreApplication>
 
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 using namespace kestrine;

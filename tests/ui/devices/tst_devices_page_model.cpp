@@ -4,7 +4,6 @@
 #include "support/UiFixture.h"
 
 #include "ui/common/KeyedListModel.h"
-#include "ui/shell/ShellUiHooks.h"
 
 #include "core/devices/FavoritesStore.h"
 
@@ -12,23 +11,6 @@
 #include <QTest>
 
 using namespace kestrine;
-
-namespace {
-
-FavoriteDevice paired(const QString &name)
-{
-    FavoriteDevice record;
-    record.id = name;
-    record.fingerprint = QStringLiteral("fp-") + name;
-    record.ip = QStringLiteral("10.0.0.1");
-    record.port = 53317;
-    record.alias = name;
-    record.deviceType = DeviceType::linux;
-    record.pairId = QStringLiteral("pair-") + name;
-    return record;
-}
-
-} // namespace
 
 // The devices tab's list: a drag moves the page's copy at once and the store once at the drop,
 // named by the dragged device, so a store list that changed meanwhile never moves another device.
@@ -38,10 +20,8 @@ private slots:
     void init()
     {
         m_ui = std::make_unique<test::UiFixture>();
-        m_ui->container.overrideWith<NetworkUiHooks>(networkUiHooksProvider,
-                                                     std::make_shared<ShellUiHooks>(m_ui->ui, [] {}));
-        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
-            dispatch(AddFavoriteDeviceAction(paired(name)));
+        m_ui->useShellHooks();
+        m_ui->storePaired({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
         m_page = std::make_unique<DevicesPageModel>(m_ui->ui);
     }
 
@@ -55,7 +35,7 @@ private slots:
     {
         QSignalSpy resets(&m_page->list(), &QAbstractItemModel::modelReset);
         QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
-        FavoriteDevice renamed = paired(QStringLiteral("b"));
+        FavoriteDevice renamed = test::pairedDevice(QStringLiteral("b"));
         renamed.editedAlias = QStringLiteral("Bee");
         dispatch(AddFavoriteDeviceAction(renamed));
         QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("Bee"), QStringLiteral("c")}));
@@ -85,12 +65,12 @@ private slots:
         m_page->moveTo(0, 1);
         m_page->moveTo(1, 2);
         QCOMPARE(shown(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
-        QCOMPARE(storedNames(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})); // nothing stored while dragging
+        QCOMPARE(m_ui->storedDeviceNames(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})); // nothing stored while dragging
 
         if (meanwhile == QLatin1String("update")) {
             dispatch(UpdateFavoriteDeviceAction(QStringLiteral("fp-c"), QStringLiteral("c"), QStringLiteral("10.0.0.9"), 53317));
         } else if (meanwhile == QLatin1String("prepend")) {
-            dispatch(AddFavoriteDeviceAction(paired(QStringLiteral("d"))));
+            dispatch(AddFavoriteDeviceAction(test::pairedDevice(QStringLiteral("d"))));
             dispatch(ReorderFavoriteDevicesAction(3, 0));
         } else if (meanwhile == QLatin1String("remove")) {
             dispatch(RemoveFavoriteDeviceAction(QStringLiteral("fp-a")));
@@ -98,19 +78,19 @@ private slots:
         QCOMPARE(shown(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")})); // the copy waits for the drop
 
         m_page->drop();
-        QTRY_COMPARE(storedNames(), stored);
+        QTRY_COMPARE(m_ui->storedDeviceNames(), stored);
         QTRY_COMPARE(shown(), stored);
     }
 
     void ctrlArrowsMoveAndCommitAtOnce()
     {
         QCOMPARE(m_page->moveBy(0, 1), 1);
-        QTRY_COMPARE(storedNames(), (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
+        QTRY_COMPARE(m_ui->storedDeviceNames(), (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
         QCOMPARE(m_page->moveBy(1, 1), 2);
-        QTRY_COMPARE(storedNames(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
+        QTRY_COMPARE(m_ui->storedDeviceNames(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
         QCOMPARE(m_page->moveBy(2, 1), 2); // the last stays
         QCOMPARE(m_page->moveBy(0, -1), 0); // the first stays
-        QTRY_COMPARE(storedNames(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
+        QTRY_COMPARE(m_ui->storedDeviceNames(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
         QCOMPARE(shown(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
     }
 
@@ -135,7 +115,7 @@ private slots:
         QCOMPARE(m_ui->dialogs.opened.first().properties.value(QStringLiteral("message")).toString(),
                  QStringLiteral("This action cannot be undone."));
         QTest::qWait(50);
-        QTRY_COMPARE(storedNames(), stored);
+        QTRY_COMPARE(m_ui->storedDeviceNames(), stored);
     }
 
 private:
@@ -149,14 +129,6 @@ private:
         QStringList names;
         for (const QVariantMap &row : m_page->list().rows())
             names << row.value(QStringLiteral("name")).toString();
-        return names;
-    }
-
-    QStringList storedNames() const
-    {
-        QStringList names;
-        for (const FavoriteDevice &record : m_ui->container.read(favoritesProvider).state())
-            names << record.displayName();
         return names;
     }
 

@@ -1,13 +1,11 @@
 #include "ui/devices/DevicesPageModel.h"
 #include "ui/pairing/PairingApprovalModel.h"
 
-#include "support/AwaitTask.h"
 #include "support/QmlUiFixture.h"
 #include "support/QuickItems.h"
 #include "support/UiFixture.h"
 
 #include "ui/common/QmlModules.h"
-#include "ui/shell/ShellUiHooks.h"
 
 #include "network/pairing/PairingApproval.h"
 
@@ -23,18 +21,6 @@ using namespace kestrine;
 using test::findShown;
 
 namespace {
-
-FavoriteDevice paired(const QString &name)
-{
-    FavoriteDevice record;
-    record.id = name;
-    record.fingerprint = QStringLiteral("fp-") + name;
-    record.ip = QStringLiteral("10.0.0.1");
-    record.alias = name;
-    record.deviceType = DeviceType::linux;
-    record.pairId = QStringLiteral("pair-") + name;
-    return record;
-}
 
 // Tiles are AppCards named by the device; after moves, sorted by where they stand.
 QList<QQuickItem *> tiles(QQuickWindow &window)
@@ -63,10 +49,8 @@ private slots:
     void init()
     {
         m_ui = std::make_unique<test::UiFixture>();
-        m_ui->container.overrideWith<NetworkUiHooks>(networkUiHooksProvider,
-                                                     std::make_shared<ShellUiHooks>(m_ui->ui, [] {}));
-        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
-            store(paired(name));
+        m_ui->useShellHooks();
+        m_ui->storePaired({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
         m_engine = std::make_unique<QQmlEngine>();
         prepareQmlEngine(*m_engine);
         m_qml.publish(*m_engine);
@@ -117,7 +101,7 @@ private slots:
             QTest::mouseMove(m_window.get(), at.toPoint(), 20);
         }
         QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, target.toPoint(), 20);
-        QTRY_COMPARE(storedNames(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
+        QTRY_COMPARE(m_ui->storedDeviceNames(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
 
         // Tap b (the edit dialog opens and is dismissed), then Ctrl+Down moves it below c.
         shown = tiles(*m_window);
@@ -125,7 +109,7 @@ private slots:
         test::clickItem(*m_window, shown.first());
         QTRY_COMPARE(m_ui->dialogs.opened.size(), 1);
         QTest::keyClick(m_window.get(), Qt::Key_Down, Qt::ControlModifier);
-        QTRY_COMPARE(storedNames(), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
+        QTRY_COMPARE(m_ui->storedDeviceNames(), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
     }
 
     // Below 587 px of height under its 64 px app bar the approval page takes its compact sizes;
@@ -144,7 +128,7 @@ private slots:
         QFETCH(int, height);
         QFETCH(double, buttonHeight);
         auto channel = std::make_shared<AnswerChannel>();
-        FavoriteDevice candidate = paired(QStringLiteral("device-a"));
+        FavoriteDevice candidate = test::pairedDevice(QStringLiteral("device-a"));
         candidate.alias = QStringLiteral("<b>device-a</b>");
         auto approval = std::make_shared<PairingApproval>(m_ui->container, candidate, channel);
         auto *model = new PairingApprovalModel(m_ui->ui, approval);
@@ -191,19 +175,6 @@ private:
         QMetaObject::invokeMethod(m_window.get(), "load", Q_ARG(QVariant, QVariant(page)), Q_ARG(QVariant, QVariant(properties)));
         QTRY_VERIFY2(loader->property("status").toInt() == 1, "the page did not load");
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    }
-
-    void store(const FavoriteDevice &record)
-    {
-        test::await(m_ui->container.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(record)));
-    }
-
-    QStringList storedNames() const
-    {
-        QStringList names;
-        for (const FavoriteDevice &record : m_ui->container.read(favoritesProvider).state())
-            names << record.displayName();
-        return names;
     }
 
     std::unique_ptr<test::UiFixture> m_ui;

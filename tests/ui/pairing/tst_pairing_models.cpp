@@ -3,11 +3,9 @@
 #include "ui/pairing/NearbyChooserModel.h"
 #include "ui/pairing/PairingApprovalModel.h"
 
-#include "support/AwaitTask.h"
 #include "support/UiFixture.h"
 
 #include "ui/common/KeyedListModel.h"
-#include "ui/shell/ShellUiHooks.h"
 
 #include "network/discovery/NearbyDevices.h"
 #include "network/pairing/PairingApproval.h"
@@ -47,8 +45,7 @@ private slots:
     void init()
     {
         m_ui = std::make_unique<test::UiFixture>();
-        m_ui->container.overrideWith<NetworkUiHooks>(networkUiHooksProvider,
-                                                     std::make_shared<ShellUiHooks>(m_ui->ui, [] {}));
+        m_ui->useShellHooks();
     }
 
     void cleanup() { m_ui.reset(); }
@@ -124,7 +121,7 @@ private slots:
         FavoriteDevice paired = candidate();
         paired.fingerprint = test::fingerprintOf(1);
         paired.alias = QStringLiteral("twin");
-        test::await(m_ui->container.read(favoritesProvider).dispatch(AddFavoriteDeviceAction(paired)));
+        m_ui->storePairedRecord(paired);
         auto &nearby = m_ui->container.read(nearbyDevicesProvider);
         nearby.registerDevice(test::device(QStringLiteral("10.0.0.3"), test::fingerprintOf(3), QStringLiteral("c")));
         nearby.registerDevice(test::device(QStringLiteral("10.0.0.9"), test::fingerprintOf(1), QStringLiteral("twin")));

@@ -72,6 +72,17 @@ struct CountingLoader {
     int parsesOf(AppLocale locale) const { return parses->contains(locale) ? parses->at(locale) : 0; }
 };
 
+// Lets a QML test switch the locale as the language dialog would.
+class LocaleSwitch : public QObject {
+    Q_OBJECT
+public:
+    explicit LocaleSwitch(LocaleSettings &settings) : m_settings(settings) {}
+    Q_INVOKABLE void setLocale(const QString &tag) { m_settings.setLocaleRaw(tag); }
+
+private:
+    LocaleSettings &m_settings;
+};
+
 class FakeDeviceLocales : public DeviceLocaleSource {
 public:
     QStringList locales;

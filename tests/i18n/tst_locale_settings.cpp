@@ -1,5 +1,7 @@
 #include "TextFixtures.h"
 
+#include "support/LogRecorder.h"
+
 #include "i18n/AppLocaleUtils.h"
 #include "i18n/I18nProviders.h"
 #include "i18n/LanguageFiles.h"
@@ -227,13 +229,13 @@ void LocaleSettingsTest::startupSkipsALocaleThatFailsToLoad()
 {
     Fixture f;
     f.files.failing->insert(AppLocale::fr);
-    QStringList warnings;
-    const auto previous = logging::setListener([&](const LogRecord &record) { warnings << record.message; });
-    await(installStartupPluralRules(f.settings));
-    logging::setListener(previous);
+    {
+        test::LogRecorder log;
+        await(installStartupPluralRules(f.settings));
+        QCOMPARE(log.messages(), QStringList{QStringLiteral("Loading the fr texts failed")});
+    }
     QVERIFY(!f.settings.isLoaded(AppLocale::fr));
     QVERIFY(f.settings.isLoaded(AppLocale::zhHant));
-    QCOMPARE(warnings, QStringList{QStringLiteral("Loading the fr texts failed")});
 }
 
 // The start-up hooks and a change of the device's languages start loads that no one awaits: a
@@ -242,26 +244,20 @@ void LocaleSettingsTest::unawaitedLoadsLogTheirFailure()
 {
     Fixture f;
     f.files.failing->insert(AppLocale::fr);
-    // Shared, so that the listener stays valid should a check end the test before it is restored.
-    const auto warnings = std::make_shared<QStringList>();
-    const auto previous = logging::setListener([warnings](const LogRecord &record) {
-        if (record.level == LogLevel::Warning)
-            *warnings << record.message;
-    });
+    test::LogRecorder log;
     PersistenceHooks hooks;
     installLocaleHooks(hooks, f.settings);
     hooks.setLocaleRaw(QStringLiteral("fr"));
-    QTRY_COMPARE(*warnings, QStringList{QStringLiteral("Applying the start-up language failed")});
+    QTRY_COMPARE(log.messages(LogLevel::Warning), QStringList{QStringLiteral("Applying the start-up language failed")});
     QCOMPARE(f.settings.currentLocale(), AppLocale::en);
 
     f.device->locales = {QStringLiteral("de_DE.UTF-8")};
     await(f.settings.useDeviceLocale());
     f.device->change({QStringLiteral("fr-FR")});
-    QTRY_COMPARE(warnings->size(), 2);
-    QCOMPARE(warnings->last(), QStringLiteral("Following the device language failed"));
+    QTRY_COMPARE(log.messages(LogLevel::Warning).size(), 2);
+    QCOMPARE(log.messages(LogLevel::Warning).last(), QStringLiteral("Following the device language failed"));
     QCOMPARE(f.settings.currentLocale(), AppLocale::de);
     QVERIFY(f.settings.listensToDeviceLocale());
-    logging::setListener(previous);
 }
 
 void LocaleSettingsTest::newPluralRuleLeavesHandedOutTreesAlone()
@@ -296,11 +292,9 @@ void LocaleSettingsTest::everyShippedLanguageFileLoads()
     for (const QString &file : files) {
         const auto locale = appLocaleFromTag(file.chopped(5));
         QVERIFY2(file.endsWith(QLatin1String(".json")) && locale, qPrintable(file));
-        QStringList warnings;
-        const auto previous = logging::setListener([&](const LogRecord &record) { warnings << record.message; });
+        test::LogRecorder log;
         const auto texts = await(loadBundledTexts(*locale));
-        logging::setListener(previous);
-        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        QVERIFY2(log.records().isEmpty(), qPrintable(log.messages().join(QLatin1Char('\n'))));
         QVERIFY(texts->has(TextKey::languageName));
     }
 

@@ -68,17 +68,6 @@ public:
     }
 };
 
-// Switches the locale as the language dialog would.
-class LocaleSwitch : public QObject {
-    Q_OBJECT
-public:
-    explicit LocaleSwitch(LocaleSettings &settings) : m_settings(settings) {}
-    Q_INVOKABLE void setLocale(const QString &tag) { m_settings.setLocaleRaw(tag); }
-
-private:
-    LocaleSettings &m_settings;
-};
-
 // The shipped language files, read by the program's own loader.
 class Setup : public QObject {
     Q_OBJECT
@@ -88,7 +77,7 @@ public slots:
         m_settings = std::make_unique<LocaleSettings>(loadBundledTexts,
                                                       std::make_shared<test::FakeDeviceLocales>());
         m_provider = std::make_unique<TranslationProvider>(*m_settings);
-        m_switch = std::make_unique<LocaleSwitch>(*m_settings);
+        m_switch = std::make_unique<test::LocaleSwitch>(*m_settings);
         m_provider->install(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("localeSwitch"), m_switch.get());
         engine->rootContext()->setContextProperty(QStringLiteral("glyphs"), &m_probe);
@@ -97,7 +86,7 @@ public slots:
 private:
     std::unique_ptr<LocaleSettings> m_settings;
     std::unique_ptr<TranslationProvider> m_provider;
-    std::unique_ptr<LocaleSwitch> m_switch;
+    std::unique_ptr<test::LocaleSwitch> m_switch;
     GlyphProbe m_probe;
 };
 

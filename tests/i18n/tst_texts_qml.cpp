@@ -8,17 +8,6 @@
 
 using namespace kestrine;
 
-// Lets the QML test switch the locale as the language dialog would.
-class LocaleControl : public QObject {
-    Q_OBJECT
-public:
-    explicit LocaleControl(LocaleSettings &settings) : m_settings(settings) {}
-    Q_INVOKABLE void setLocale(const QString &tag) { m_settings.setLocaleRaw(tag); }
-
-private:
-    LocaleSettings &m_settings;
-};
-
 class Setup : public QObject {
     Q_OBJECT
 public slots:
@@ -26,7 +15,7 @@ public slots:
     {
         m_settings = std::make_unique<LocaleSettings>(m_files.loader(), std::make_shared<test::FakeDeviceLocales>());
         m_provider = std::make_unique<TranslationProvider>(*m_settings);
-        m_control = std::make_unique<LocaleControl>(*m_settings);
+        m_control = std::make_unique<test::LocaleSwitch>(*m_settings);
         m_provider->install(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("localeControl"), m_control.get());
     }
@@ -35,7 +24,7 @@ private:
     test::CountingLoader m_files;
     std::unique_ptr<LocaleSettings> m_settings;
     std::unique_ptr<TranslationProvider> m_provider;
-    std::unique_ptr<LocaleControl> m_control;
+    std::unique_ptr<test::LocaleSwitch> m_control;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(texts_qml, Setup)

@@ -43,6 +43,17 @@ public:
         return messages;
     }
 
+    // The messages, in order: every one, or those of one level.
+    QStringList messages(std::optional<LogLevel> level = std::nullopt) const
+    {
+        QStringList messages;
+        for (const LogRecord &record : m_records) {
+            if (!level || record.level == *level)
+                messages << record.message;
+        }
+        return messages;
+    }
+
     int count(LogLevel level) const
     {
         int n = 0;

@@ -5,6 +5,9 @@
 
 #include "network/http/TlsConfig.h"
 
+#include "core/records/RecordCodec.h"
+#include "core/records/Uuid.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
@@ -32,6 +35,23 @@ inline QByteArray httpAnswer(int status, const QByteArray &body = {}, const QByt
 {
     return "HTTP/1.1 " + QByteArray::number(status) + " X\r\ncontent-type: " + contentType +
            "\r\ncontent-length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
+}
+
+// The receiving device's answer to a pre-upload offer: the files at the positions in `accepted`
+// (every file when empty) accepted, each with an upload token of its own, in session
+// kAcceptedSession; the others left out, as a user who unticked them.
+inline constexpr char kAcceptedSession[] = "abcdefabcdefabcdefabcdefabcdef12";
+inline QByteArray acceptOffer(const SeenRequest &request, const QList<int> &accepted = {})
+{
+    const Json offer = parseJson(request.body.toStdString());
+    Json files = Json::object();
+    int index = 0;
+    for (const auto &[id, file] : offer["files"].items()) {
+        if (accepted.isEmpty() || accepted.contains(index))
+            files[id] = newRandomId().toStdString();
+        ++index;
+    }
+    return httpAnswer(200, QByteArray::fromStdString(dumpJson(Json{{"sessionId", kAcceptedSession}, {"files", files}})));
 }
 
 class PeerTestServer : public QObject {

@@ -1,3 +1,6 @@
+#include "support/LogRecorder.h"
+#include "support/StoreTestSupport.h"
+
 #include "core/records/Codecs.h"
 #include "core/startup/Logging.h"
 #include "core/prefs/PersistenceService.h"
@@ -9,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace kestrine;
@@ -137,13 +138,11 @@ private slots:
         QTemporaryDir dir;
         writeFile(prefsPath(dir), content);
         RecordingHooks hooks;
-        QStringList logged;
-        auto previous = logging::setListener([&](const LogRecord &r) { logged << formatLogRecord(r); });
+        test::LogRecorder log;
         auto persistence = initPersistence(dir.path(), hooks.hooks());
-        logging::setListener(previous);
         // The warning names the file, never what was in it.
-        QVERIFY(!logged.join(QLatin1Char('\n')).contains(QStringLiteral("secret")));
-        QVERIFY(!logged.join(QLatin1Char('\n')).contains(QStringLiteral("alias")));
+        QVERIFY(!log.text().contains(QStringLiteral("secret")));
+        QVERIFY(!log.text().contains(QStringLiteral("alias")));
         QVERIFY(persistence->isFirstRun());
         const auto backups = QDir(dir.path()).entryList({QStringLiteral("preferences.json.corrupt-*")}, QDir::Files);
         QCOMPARE(backups.size(), 1);
@@ -205,19 +204,15 @@ private slots:
         PreferencesStore store = PreferencesStore::open(prefsPath(dir));
         store.setString(settings::deviceName.key, QStringLiteral("kept"));
         const QByteArray before = readFile(prefsPath(dir));
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit none{0, old.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &none);
         bool failed = false;
-        try {
-            store.setString(settings::deviceName.key, QStringLiteral("lost"));
-        } catch (const PreferencesError &) {
-            failed = true;
+        {
+            test::WritesFail failing;
+            try {
+                store.setString(settings::deviceName.key, QStringLiteral("lost"));
+            } catch (const PreferencesError &) {
+                failed = true;
+            }
         }
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
         QVERIFY(failed);
         QCOMPARE(readFile(prefsPath(dir)), before);
         QCOMPARE(store.getString(settings::deviceName.key), QStringLiteral("kept"));

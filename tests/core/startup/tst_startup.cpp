@@ -1,4 +1,5 @@
 #include "support/AwaitTask.h"
+#include "support/TestContainer.h"
 
 #include "core/state/CoreProviders.h"
 #include "core/startup/Startup.h"
@@ -139,11 +140,10 @@ public:
 std::unique_ptr<Container> containerWithSettings(const QTemporaryDir &dir)
 {
     auto container = std::make_unique<Container>();
-    container->overrideWith(persistenceProvider, std::make_shared<PersistenceService>(PreferencesStore::open(
-                                                     dir.filePath(QStringLiteral("preferences.json")))));
-    Timings timings;
-    timings.startupTasksDelay = std::chrono::milliseconds(150);
-    container->overrideWith(timingsProvider, std::make_shared<Timings>(timings));
+    DeviceSetup setup;
+    setup.timings = std::make_shared<Timings>();
+    setup.timings->startupTasksDelay = std::chrono::milliseconds(150);
+    setUpContainer(*container, dir.filePath(QStringLiteral("preferences.json")), setup);
     return container;
 }
 

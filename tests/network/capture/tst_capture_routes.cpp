@@ -23,12 +23,7 @@ QByteArray acceptEveryFile(const SeenRequest &request, int uploadStatus)
 {
     if (!request.target.startsWith("/qorvex/remote/pre-upload"))
         return httpAnswer(uploadStatus, "{}");
-    const Json offer = parseJson(request.body.toStdString());
-    Json files = Json::object();
-    for (const auto &[id, file] : offer["files"].items())
-        files[id] = "99999999999999999999999999999999";
-    return httpAnswer(200, QByteArray::fromStdString(dumpJson(
-                               Json{{"sessionId", "88888888888888888888888888888888"}, {"files", files}})));
+    return acceptOffer(request);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "support/AwaitTask.h"
 #include "support/PeerTestServer.h"
+#include "support/PendingTask.h"
 #include "support/TestHttpClient.h"
 #include "support/TestIdentity.h"
 
@@ -289,17 +290,13 @@ private slots:
         timeouts.connectAndSend = 200ms;
         PeerHttpClient client(ownIdentity(), timeouts);
 
-        bool done = false;
-        auto task = [](PeerHttpClient &c, QUrl url, bool &finished) -> QCoro::Task<> {
-            const PeerRequest request{url, peerIdentity().certificateHash, nullptr};
-            co_await c.postJson(request, "{}");
-            finished = true;
-        }(client, urlAt(port), done);
+        const PeerRequest request{urlAt(port), peerIdentity().certificateHash, nullptr};
+        const auto pending = startTask(client.postJson(request, "{}"));
         QTest::qWait(800);
-        const bool waitedOn = !done;
+        const bool waitedOn = !pending->done;
         const qsizetype requests = server.requests.size();
         server.close();
-        QVERIFY(spinUntil([&] { return done; }));
+        QVERIFY(spinUntil([&] { return pending->done; }));
         QVERIFY(waitedOn);
         QCOMPARE(requests, 1);
     }

@@ -24,21 +24,6 @@ QUrlQuery queryOf(const SeenRequest &request)
     return QUrlQuery(mark < 0 ? QString() : QString::fromUtf8(request.target.mid(mark + 1)));
 }
 
-// Accepts the offered files whose position is in `accepted` (all when empty).
-QByteArray acceptAnswer(const SeenRequest &request, const QList<int> &accepted = {})
-{
-    const Json offer = parseJson(request.body.toStdString());
-    Json files = Json::object();
-    int index = 0;
-    for (const auto &[id, file] : offer["files"].items()) {
-        if (accepted.isEmpty() || accepted.contains(index))
-            files[id] = newRandomId().toStdString();
-        ++index;
-    }
-    return httpAnswer(200, QByteArray::fromStdString(
-                               dumpJson(Json{{"sessionId", "abcdefabcdefabcdefabcdefabcdef12"}, {"files", files}})));
-}
-
 } // namespace
 
 class TestSendUpload : public QObject {
@@ -158,13 +143,13 @@ private slots:
     void onlyAcceptedFilesAreSent()
     {
         m_receiver->respond = [](const SeenRequest &request) {
-            return request.target.startsWith("/qorvex/remote/pre-upload") ? acceptAnswer(request, {1})
+            return request.target.startsWith("/qorvex/remote/pre-upload") ? acceptOffer(request, {1})
                                                                           : httpAnswer(200, "{}");
         };
         await(push(2));
         QCOMPARE(m_receiver->requests.size(), 2);
         const SeenRequest &upload = m_receiver->requests[1];
-        QVERIFY(upload.target.startsWith("/qorvex/remote/upload?sessionId=abcdefabcdefabcdefabcdefabcdef12&fileId="));
+        QVERIFY(upload.target.startsWith(QByteArray("/qorvex/remote/upload?sessionId=") + kAcceptedSession + "&fileId="));
         QCOMPARE(upload.body, QByteArray(2000, 'c'));
         QCOMPARE(upload.headers.value("content-type"), QByteArray("image/png"));
         QCOMPARE(upload.headers.value("content-length"), QByteArray("2000"));
@@ -183,7 +168,7 @@ private slots:
     {
         m_receiver->respond = [](const SeenRequest &request) {
             return request.target.startsWith("/qorvex/remote/pre-upload")
-                       ? acceptAnswer(request)
+                       ? acceptOffer(request)
                        : httpAnswer(500, R"({"message":"Could not save file"})");
         };
         await(push(2));
@@ -205,7 +190,7 @@ private slots:
     {
         m_receiver->respond = [](const SeenRequest &request) {
             if (request.target.startsWith("/qorvex/remote/pre-upload"))
-                return acceptAnswer(request);
+                return acceptOffer(request);
             // The second upload is never answered: the receiver cancels it instead.
             return request.body.startsWith("cc") ? QByteArray() : httpAnswer(200, "{}");
         };

@@ -53,9 +53,11 @@ void onReceiveSessionDone(ServerStateAccess &access, const ReceiveSessionState &
         ui->openImageViewer(itemsFrom(ref, source), 0, source);
         return;
     }
-    // The list is taken when the action is pressed: the gallery may have changed by then.
-    ui->showInfoSnackbar(texts->messages().screenshotAdded(), texts->common().open(),
-                         [&ref, ui, source] { ui->openImageViewer(itemsFrom(ref, source), 0, source); });
+    // The list is taken when the action is pressed: the gallery may have changed by then. The hooks
+    // are looked up then too: holding them in the action that they keep would keep both forever.
+    ui->showInfoSnackbar(texts->messages().screenshotAdded(), texts->common().open(), [&ref, source] {
+        ref.get(networkUiHooksProvider)->openImageViewer(itemsFrom(ref, source), 0, source);
+    });
 }
 
 } // namespace kestrine

@@ -140,6 +140,7 @@ def gallery_and_viewer():
         # The message stands above the bottom bar, which stays pressable.
         bar_top = app.find("Share", role="push button").extents[1]
         assert message[1] + message[3] <= bar_top, f"snackbar {message} over the bottom bar at y={bar_top}"
+        app.screenshot("viewer-undo", window_only=True)
         app.wait_prefs(lambda p: any(json.loads(t).get("whenDeleted") for t in p.get("gallery_items", [])),
                        what="whenDeleted to be set")
         app.press("Undo", role="push button")

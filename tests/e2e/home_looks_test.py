@@ -75,6 +75,9 @@ def snackbar_shot(app, label, words, right_to_left=False):
     bar_centre = bar.extents[0] + bar.extents[2] // 2
     at_trailing_end = close.extents[0] < bar_centre if right_to_left else close.extents[0] > bar_centre
     assert at_trailing_end, f"close button {close.extents} on the wrong side of the snackbar {bar.extents}"
+    # The window is compact here: the message stands above the bottom bar's tabs.
+    tabs_top = min(y for _, y, _, _ in tab_centres(app, words["tabs"]))
+    assert bar.extents[1] + bar.extents[3] <= tabs_top, f"snackbar {bar.extents} over the bottom bar at y={tabs_top}"
     app.screenshot(f"{label}-snackbar", window_only=True)
 
 

@@ -13,6 +13,8 @@ Page {
     property QtObject model
     readonly property bool compact: shell.isCompact(Window.width)
     readonly property var tabLabels: [texts.tr.capture.title, texts.tr.gallery.title, texts.tr.devicesPage.title]
+    // The window's snackbar stands above the bottom bar of the compact layout.
+    readonly property real snackbarClearance: compact ? footer.height : 0
 
     background: Rectangle {
         color: theme.surface

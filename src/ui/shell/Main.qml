@@ -35,6 +35,7 @@ ApplicationWindow {
             id: stack
             anchors.fill: parent
             initialItem: Loader {
+                readonly property real snackbarClearance: item ? item.snackbarClearance : 0
                 active: shell.home !== null
                 sourceComponent: HomePage {
                     model: shell.home
@@ -63,10 +64,9 @@ ApplicationWindow {
     Snackbar {
         id: snackbar
         host: snackbars
-        // Above the home page's bottom navigation bar, or whatever a page keeps at its bottom.
+        // Above what the shown page keeps at its bottom (the compact home's bar, the viewer's actions).
         keepClearBelow: stack.currentItem && stack.currentItem.snackbarClearance !== undefined
-                        ? stack.currentItem.snackbarClearance
-                        : stack.depth === 1 && shell.isCompact(window.width) ? 80 : 0
+                        ? stack.currentItem.snackbarClearance : 0
     }
 
     Binding {

@@ -42,6 +42,9 @@ ApplicationShell::ApplicationShell(QStringList args, QObject *parent)
 
 ApplicationShell::~ApplicationShell()
 {
+    // Start-up may still wait (the program quits before it is done): it ends first, while all it
+    // touches on its way out is here.
+    m_stop.stop();
     // The window may still hold bindings into the container's notifiers: close it first.
     if (m_window)
         delete m_window.data();
@@ -74,6 +77,8 @@ QCoro::Task<> ApplicationShell::startUp()
         if (m_ui)
             m_ui->attach(*m_container, [desktop = m_desktop] { desktop->showAndFocusWindow(); });
         watchFirstFrame();
+    } catch (const StoppedError &) {
+        // The program is quitting during start-up: nothing is left to start.
     } catch (const StoreInUseError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         QCoreApplication::exit(kExitStoreInUse);
@@ -116,7 +121,7 @@ QCoro::Task<bool> ApplicationShell::askRunningInstanceToShow(const PersistenceSe
     if (reading.lock)
         throw IdentityLockedError(*reading.lock);
     const Timings timings;
-    co_return co_await kestrine::askRunningInstanceToShow(reading.identity, persistence.port(), timings);
+    co_return co_await kestrine::askRunningInstanceToShow(reading.identity, persistence.port(), timings, m_stop);
 }
 
 QCoro::Task<> ApplicationShell::initTray()

@@ -51,6 +51,8 @@ private:
     void installImageActions();
 
     QStringList m_args;
+    // Ends what start-up still waits on when the shell goes.
+    StopSource m_stop;
     // Start-up applies the stored locale before the container exists; the container then takes
     // over this same instance. Declared
     // before the engine, which still evaluates bindings into it while it is torn down.

@@ -1,9 +1,7 @@
 #include "LanguageFiles.h"
 
 #include <QFile>
-#include <QTimer>
 
-#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 
@@ -29,12 +27,9 @@ std::shared_ptr<const LocaleTexts> bundledEnglishTexts()
         LocaleTexts::parse(readLanguageFile(AppLocale::en), languageFileResource(AppLocale::en), true));
 }
 
-QCoro::Task<std::shared_ptr<const LocaleTexts>> loadBundledTexts(AppLocale locale)
+QCoro::Task<std::shared_ptr<const LocaleTexts>> loadBundledTexts(AppLocale locale, const StopSource &stop)
 {
-    QTimer tick;
-    tick.setSingleShot(true);
-    tick.start(std::chrono::milliseconds(0));
-    co_await tick;
+    co_await sleepFor(std::chrono::milliseconds(0), stop);
     co_return std::make_shared<const LocaleTexts>(
         LocaleTexts::parse(readLanguageFile(locale), languageFileResource(locale)));
 }

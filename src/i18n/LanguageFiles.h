@@ -3,6 +3,7 @@
 #include "LocaleTexts.h"
 
 #include "core/records/Enums.h"
+#include "core/state/Stopping.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +26,6 @@ std::shared_ptr<const LocaleTexts> bundledEnglishTexts();
 
 // Another locale's texts, read after one turn of the event loop so that loading the locales one
 // after the other at start-up leaves room for the window between them.
-QCoro::Task<std::shared_ptr<const LocaleTexts>> loadBundledTexts(AppLocale locale);
+QCoro::Task<std::shared_ptr<const LocaleTexts>> loadBundledTexts(AppLocale locale, const StopSource &stop);
 
 } // namespace kestrine

@@ -28,6 +28,9 @@ LocaleSettings::LocaleSettings(TextUnitLoader loader, std::shared_ptr<DeviceLoca
     });
 }
 
+// A language file still loading (the program quits during start-up) ends now, while it can.
+LocaleSettings::~LocaleSettings() { m_stop.stop(); }
+
 QCoro::Task<std::shared_ptr<const Translations>>
 LocaleSettings::createTranslations(AppLocale locale, QHash<QString, QString> overrides,
                                    std::optional<PluralResolver> resolver)
@@ -37,7 +40,7 @@ LocaleSettings::createTranslations(AppLocale locale, QHash<QString, QString> ove
         if (const auto it = m_units.find(locale); it != m_units.end()) {
             unit = it->second;
         } else {
-            unit = co_await m_loader(locale);
+            unit = co_await m_loader(locale, m_stop);
             m_units[locale] = unit;
         }
     }

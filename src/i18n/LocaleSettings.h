@@ -21,11 +21,14 @@ namespace kestrine {
 class LocaleSettings : public QObject {
     Q_OBJECT
 public:
-    using TextUnitLoader = std::function<QCoro::Task<std::shared_ptr<const LocaleTexts>>(AppLocale)>;
+    // A load still under way when the settings go ends with StoppedError once `stop` is stopped.
+    using TextUnitLoader =
+        std::function<QCoro::Task<std::shared_ptr<const LocaleTexts>>(AppLocale, const StopSource &stop)>;
 
     explicit LocaleSettings(TextUnitLoader loader = loadBundledTexts,
                             std::shared_ptr<DeviceLocaleSource> device = systemLocaleSource(),
                             QObject *parent = nullptr);
+    ~LocaleSettings() override;
 
     // A new tree of the locale, reading its language file first when it has not been read yet.
     QCoro::Task<std::shared_ptr<const Translations>> createTranslations(AppLocale locale,
@@ -64,6 +67,7 @@ private:
     QCoro::Task<> followDevice();
 
     TextUnitLoader m_loader;
+    StopSource m_stop;
     std::shared_ptr<DeviceLocaleSource> m_device;
     std::shared_ptr<const LocaleTexts> m_english;
     std::map<AppLocale, std::shared_ptr<const LocaleTexts>> m_units;

@@ -4,9 +4,7 @@
 
 #include "i18n/LocaleSettings.h"
 
-#include <QTimer>
 
-#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 #include <map>
@@ -56,12 +54,9 @@ struct CountingLoader {
 
     LocaleSettings::TextUnitLoader loader() const
     {
-        return [parses = parses, failing = failing](AppLocale locale)
+        return [parses = parses, failing = failing](AppLocale locale, const StopSource &stop)
                    -> QCoro::Task<std::shared_ptr<const LocaleTexts>> {
-            QTimer tick;
-            tick.setSingleShot(true);
-            tick.start(std::chrono::milliseconds(1));
-            co_await tick;
+            co_await sleepFor(std::chrono::milliseconds(1), stop);
             ++(*parses)[locale];
             if (failing->contains(locale))
                 throw TextLoadError("fixture file is broken");

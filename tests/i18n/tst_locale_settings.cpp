@@ -293,7 +293,8 @@ void LocaleSettingsTest::everyShippedLanguageFileLoads()
         const auto locale = appLocaleFromTag(file.chopped(5));
         QVERIFY2(file.endsWith(QLatin1String(".json")) && locale, qPrintable(file));
         test::LogRecorder log;
-        const auto texts = await(loadBundledTexts(*locale));
+        const StopSource stop;
+        const auto texts = await(loadBundledTexts(*locale, stop));
         QVERIFY2(log.records().isEmpty(), qPrintable(log.messages().join(QLatin1Char('\n'))));
         QVERIFY(texts->has(TextKey::languageName));
     }

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
 
 using namespace kestrine;
 using namespace kestrine::test;

@@ -4,6 +4,7 @@ namespace kestrine {
 
 Container::~Container()
 {
+    m_stop.stop();
     m_values.clear();
     while (!m_creationOrder.empty())
         m_creationOrder.pop_back();

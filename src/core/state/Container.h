@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/Stopping.h"
+
 #include <QObject>
 #include <QString>
 
@@ -63,6 +65,9 @@ public:
 
     // Messages of actions' after-steps and other failures nobody waits for. Start-up installs no
     // observer, so these stay silent in the program; tests install one to see them.
+    // Stopped first when the container goes: work still waiting on it ends while all it touches lives.
+    const StopSource &stopSource() const { return m_stop; }
+
     using Observer = std::function<void(const QString &message)>;
     void setObserver(Observer observer) { m_observer = std::move(observer); }
     void report(const QString &message) const
@@ -75,6 +80,7 @@ private:
     std::unordered_map<const void *, std::shared_ptr<void>> m_values;
     std::vector<std::shared_ptr<void>> m_creationOrder;
     Observer m_observer;
+    StopSource m_stop;
 };
 
 // Base of every state holder the user interface and the services watch.

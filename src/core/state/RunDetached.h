@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/startup/Logging.h"
+#include "core/state/Stopping.h"
 
 #include <QString>
 
@@ -27,6 +28,8 @@ template <class MakeTask> QCoro::Task<> runLogged(MakeTask makeTask, Logger logg
 {
     try {
         co_await makeTask();
+    } catch (const StoppedError &) {
+        // Its owner went away while it waited: nothing failed.
     } catch (const std::exception &e) {
         logger.warning(message, QString::fromUtf8(e.what()));
     }

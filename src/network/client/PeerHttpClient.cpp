@@ -7,12 +7,12 @@
 #include <QHostAddress>
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
 
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
 
 #include <climits>
+#include <coroutine>
 #include <limits>
 #include <utility>
 
@@ -234,6 +234,17 @@ public:
         dropStream();
     }
 
+    // The caller resumes now, inside this call, and finds stopped(): nothing here may run after
+    // that, which may have ended the frame this exchange lives in.
+    void stop()
+    {
+        m_stopped = true;
+        abandon();
+        resumeCaller();
+    }
+
+    bool stopped() const { return m_stopped; }
+
     void start()
     {
         if (m_done)
@@ -257,10 +268,25 @@ public:
 
     PeerResponse response() const { return m_response; }
 
-signals:
-    void finished();
+    // What exchange() awaits: the end, delivered from the loop, or a stop, delivered at once.
+    class End {
+    public:
+        explicit End(PeerExchange &exchange) : m_exchange(exchange) {}
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) const { m_exchange.m_caller = waiting; }
+        void await_resume() const noexcept {}
+
+    private:
+        PeerExchange &m_exchange;
+    };
 
 private:
+    void resumeCaller()
+    {
+        if (m_caller)
+            std::exchange(m_caller, {}).resume();
+    }
+
     void connectFresh()
     {
         m_encrypted = false;
@@ -493,7 +519,7 @@ private:
             this,
             [this] {
                 if (!m_abandoned)
-                    emit finished();
+                    resumeCaller();
             },
             Qt::QueuedConnection);
     }
@@ -519,6 +545,8 @@ private:
     bool m_sent = false;
     bool m_done = false;
     bool m_abandoned = false;
+    bool m_stopped = false;
+    std::coroutine_handle<> m_caller;
     qint64 m_queuedBody = 0;
     qint64 m_answerBytes = 0;
     milliseconds m_lastReport{0};
@@ -528,6 +556,13 @@ private:
 PeerHttpClient::PeerHttpClient(const StoredSecurityContext &identity, PeerClientTimeouts timeouts, QObject *parent)
     : QObject(parent), m_context(TlsContext::make(identity, TlsContext::Role::client)), m_timeouts(timeouts)
 {
+}
+
+void PeerHttpClient::stop()
+{
+    m_stopped = true;
+    for (PeerExchange *exchange : std::exchange(m_exchanges, {}))
+        exchange->stop();
 }
 
 PeerHttpClient::~PeerHttpClient()
@@ -631,10 +666,13 @@ QCoro::Task<PeerResponse> PeerHttpClient::postFile(PeerRequest request, QFile *f
 
 QCoro::Task<PeerResponse> PeerHttpClient::exchange(PeerRequest request, Outgoing outgoing, UploadProgress progress)
 {
+    if (m_stopped)
+        throw StoppedError();
     PeerExchange exchange(*this, request, std::move(outgoing), std::move(progress));
-    auto finished = qCoro(&exchange, &PeerExchange::finished);
     exchange.start();
-    co_await std::move(finished);
+    co_await PeerExchange::End(exchange);
+    if (exchange.stopped())
+        throw StoppedError();
     co_return exchange.response();
 }
 

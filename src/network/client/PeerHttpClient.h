@@ -4,6 +4,7 @@
 
 #include "core/state/Handles.h"
 #include "core/records/Records.h"
+#include "core/state/Stopping.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -76,6 +77,10 @@ public:
     QCoro::Task<PeerResponse> postFile(PeerRequest request, QFile *file, QString contentType,
                                        UploadProgress progress = {});
 
+    // Its owner is going: every exchange under way ends at once and its caller resumes with
+    // StoppedError, as does every request after this.
+    void stop();
+
     // What one exchange sends: the request head and its body.
     struct Outgoing;
 
@@ -91,8 +96,9 @@ private:
     std::shared_ptr<TlsContext> m_context;
     PeerClientTimeouts m_timeouts;
     QHash<QString, QList<QPointer<TlsStream>>> m_idle;
-    // Exchanges under way, abandoned when the client goes.
+    // Exchanges under way, ended by stop() or abandoned when the client goes.
     QList<PeerExchange *> m_exchanges;
+    bool m_stopped = false;
 };
 
 } // namespace kestrine

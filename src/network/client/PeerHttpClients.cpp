@@ -31,8 +31,12 @@ PeerHttpClients createHttpClients(const StoredSecurityContext &identity, const T
 }
 
 const Provider<PeerHttpClients> httpClientsProvider{"httpClientsProvider", [](Container &c) {
-                                                        return std::make_shared<PeerHttpClients>(createHttpClients(
+                                                        auto clients = std::make_shared<PeerHttpClients>(createHttpClients(
                                                             c.read(securityProvider).unlockedState(), c.read(timingsProvider)));
+                                                        for (PeerHttpClient *client : {clients->shortClient.get(), clients->longClient.get()})
+                                                            QObject::connect(&c.stopSource(), &StopSource::stopRequested, client,
+                                                                             &PeerHttpClient::stop);
+                                                        return clients;
                                                     }};
 
 PeerRequestContext createPeerRequestContext(Container &ref)

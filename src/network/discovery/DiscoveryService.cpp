@@ -9,7 +9,6 @@
 #include "core/startup/Logging.h"
 #include "core/state/Timings.h"
 
-#include <qcoro/qcorotimer.h>
 
 namespace kestrine {
 
@@ -36,7 +35,7 @@ QCoro::Task<> DiscoveryService::scanSteps(bool skipSubnetScan)
     const SettingsState settings = m_ref.read(settingsProvider).state();
     if (settings.multicastScan) {
         nearby.announceThisDevice();
-        co_await QCoro::sleepFor(m_ref.read(timingsProvider).announcementProbeDelay);
+        co_await sleepFor(m_ref.read(timingsProvider).announcementProbeDelay, m_ref.stopSource());
     }
     const FavoriteDevices favorites = m_ref.read(favoritesProvider).state();
     co_await nearby.scanFavorites(favorites);

@@ -18,7 +18,6 @@
 #include <QUdpSocket>
 #include <QVariant>
 
-#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 
@@ -161,7 +160,7 @@ QCoro::Task<> MulticastService::sendAnnouncement(bool exit)
 QCoro::Task<bool> MulticastService::stopMulticastListener()
 {
     while (m_starting)
-        co_await QCoro::sleepFor(m_ref.read(timingsProvider).multicastStopPoll);
+        co_await sleepFor(m_ref.read(timingsProvider).multicastStopPoll, m_ref.stopSource());
     if (!m_listening)
         co_return false;
     m_socket.reset();

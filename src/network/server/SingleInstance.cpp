@@ -6,22 +6,33 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-#include <qcoro/qcoroabstractsocket.h>
+#include <chrono>
 
 namespace kestrine {
 
-QCoro::Task<bool> askRunningInstanceToShow(StoredSecurityContext identity, std::int64_t port, Timings timings)
+namespace {
+constexpr std::chrono::milliseconds kProbeLook{5};
+} // namespace
+
+QCoro::Task<bool> askRunningInstanceToShow(StoredSecurityContext identity, std::int64_t port, Timings timings,
+                                           const StopSource &stop)
 {
     try {
         if (port < 0 || port > 65535)
             co_return false;
         // Whether anyone listens is known at once on loopback; only then is the answer waited for.
+        // Looked at in short sleeps that a stop ends (the program may quit right then).
         QTcpSocket probe;
-        if (!co_await qCoro(probe).connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port),
-                                                 QIODevice::ReadWrite, timings.singleInstanceTimeout))
+        probe.connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port));
+        const auto deadline = std::chrono::steady_clock::now() + timings.singleInstanceTimeout;
+        while (probe.state() != QAbstractSocket::ConnectedState && probe.state() != QAbstractSocket::UnconnectedState
+               && std::chrono::steady_clock::now() < deadline)
+            co_await sleepFor(kProbeLook, stop);
+        if (probe.state() != QAbstractSocket::ConnectedState)
             co_return false;
         probe.abort();
         auto client = createSingleInstanceClient(identity, timings);
+        QObject::connect(&stop, &StopSource::stopRequested, client.get(), &PeerHttpClient::stop);
         PeerRequest request{buildPeerUrl(ApiRoute::show, QStringLiteral("127.0.0.1"), port,
                                          {{QStringLiteral("token"), kApplicationId}}),
                             identity.certificateHash, nullptr};

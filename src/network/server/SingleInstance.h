@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/Records.h"
+#include "core/state/Stopping.h"
 #include "core/state/Timings.h"
 
 #include <QString>
@@ -17,6 +18,8 @@ inline const QString kApplicationId = QStringLiteral("kestrine");
 // accepted; any failure (nobody there, a refusal, a time-out) is false. Connecting is bounded by
 // the single-instance time-out, the answer of a copy that accepted by the answer time-out, and
 // only our own certificate is accepted.
-QCoro::Task<bool> askRunningInstanceToShow(StoredSecurityContext identity, std::int64_t port, Timings timings);
+// A stop ends the wait with StoppedError.
+QCoro::Task<bool> askRunningInstanceToShow(StoredSecurityContext identity, std::int64_t port, Timings timings,
+                                           const StopSource &stop);
 
 } // namespace kestrine

@@ -9,7 +9,6 @@
 #include <QPromise>
 #include <QString>
 
-#include <qcoro/qcorotimer.h>
 
 #include <openssl/crypto.h>
 
@@ -187,6 +186,8 @@ SecretServiceKeyLookup::SecretServiceKeyLookup(std::chrono::milliseconds bound) 
 
 SecretServiceKeyLookup::~SecretServiceKeyLookup()
 {
+    // A find() still waiting (the program quits during start-up) ends now, while it can.
+    m_stop.stop();
     for (const auto &weak : m_requests)
         if (const auto request = weak.lock())
             g_cancellable_cancel(request->cancellable);
@@ -210,7 +211,7 @@ QCoro::Task<SecretServiceAnswer> SecretServiceKeyLookup::find()
     // when the signal comes after the time-out.
     const auto deadline = std::chrono::steady_clock::now() + m_bound;
     while (!future.isFinished() && std::chrono::steady_clock::now() < deadline)
-        co_await QCoro::sleepFor(kPollInterval);
+        co_await sleepFor(kPollInterval, m_stop);
     if (future.isFinished() && future.resultCount() > 0)
         co_return future.result();
     g_cancellable_cancel(request->cancellable);

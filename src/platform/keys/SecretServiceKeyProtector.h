@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/Stopping.h"
 #include "platform/keys/KeyProtector.h"
 
 #include <qcoro/qcorotask.h>
@@ -52,6 +53,7 @@ public:
 private:
     struct Request;
     std::chrono::milliseconds m_bound;
+    StopSource m_stop;
     std::vector<std::weak_ptr<Request>> m_requests;
 };
 

@@ -264,6 +264,8 @@ void CapturePageModel::captureThisDevice()
         return [](const UiContext &ui, QPointer<CapturePageModel> self, int modeOrMonitor) -> QCoro::Task<> {
             try {
                 co_await kestrine::captureThisDevice(ui, QPointer<QObject>(self.data()), modeOrMonitor);
+            } catch (const StoppedError &) {
+                throw; // the window and its page are going too
             } catch (...) {
                 // The card takes taps again whatever went wrong, the user hears of it, and
                 // runDetached logs the failure.

@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <qcoro/qcorotimer.h>
 
 namespace kestrine {
 
@@ -68,7 +67,7 @@ QCoro::Task<> captureThisDevice(const UiContext &ui, QPointer<QObject> page, int
     WindowComesBack window(desktop, wasVisible);
     if (wasVisible) {
         desktop.hideWindow();
-        co_await QCoro::sleepFor(ref.read(timingsProvider).windowHideDelay);
+        co_await sleepFor(ref.read(timingsProvider).windowHideDelay, ref.stopSource());
     }
 
     const SettingsState settings = ref.read(settingsProvider).state();

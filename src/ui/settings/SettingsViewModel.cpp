@@ -23,7 +23,6 @@
 #include "core/state/RunDetached.h"
 #include "core/state/Timings.h"
 
-#include <qcoro/qcorotimer.h>
 
 namespace kestrine {
 
@@ -204,7 +203,7 @@ QCoro::Task<> editNetworkSettings(QPointer<SettingsViewModel> page)
     } catch (const std::exception &e) {
         showFailure(page, e);
     }
-    co_await QCoro::sleepFor(container.read(timingsProvider).multicastRestartDelay);
+    co_await sleepFor(container.read(timingsProvider).multicastRestartDelay, container.stopSource());
     auto restart = container.read(nearbyDevicesProvider).restartMulticastListener();
     co_await std::move(restart);
 }
@@ -214,7 +213,7 @@ QCoro::Task<> offerTranslationNotice(QPointer<SettingsViewModel> page)
     if (!page)
         co_return;
     const UiContext &ui = page->ui();
-    co_await QCoro::sleepFor(ui.container.read(timingsProvider).translationNoticeDelay);
+    co_await sleepFor(ui.container.read(timingsProvider).translationNoticeDelay, ui.container.stopSource());
     if (!page)
         co_return;
     const auto texts = currentTranslations(ui.container);

@@ -562,6 +562,39 @@ private slots:
         QVERIFY(server.requests.isEmpty());
     }
 
+    // The client's owner going ends every exchange under way at once: its caller resumes inside
+    // stop() with StoppedError, and a request after that fails the same way without connecting.
+    void stopEndsTheExchangesUnderWay()
+    {
+        PeerTestServer server(peerIdentity());
+        const quint16 port = server.listen();
+        server.respond = [](const SeenRequest &) { return QByteArray(); };
+        PeerClientTimeouts timeouts;
+        timeouts.connectAndSend = 60s;
+        PeerHttpClient client(ownIdentity(), timeouts);
+        const PeerRequest request{urlAt(port), peerIdentity().certificateHash, nullptr};
+        const auto ask = [&client, request](bool &stopped) -> QCoro::Task<> {
+            try {
+                co_await client.get(request);
+            } catch (const StoppedError &) {
+                stopped = true;
+            }
+        };
+
+        bool firstStopped = false;
+        auto first = ask(firstStopped);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 30000);
+        QVERIFY(!first.isReady());
+        client.stop();
+        QVERIFY(firstStopped);
+
+        bool laterStopped = false;
+        auto later = ask(laterStopped);
+        QVERIFY(laterStopped);
+        QTest::qWait(100);
+        QCOMPARE(server.connections, 1);
+    }
+
     // Qt's own error texts carry the URL with its query; ours never do.
     void failureTextsCarryNoUrl()
     {

@@ -53,14 +53,15 @@ private slots:
         // under the sanitizers.
         Timings timings;
         timings.singleInstanceTimeout = std::chrono::seconds(10);
-        QCOMPARE(await(askRunningInstanceToShow(ownIdentity(), state->port, timings)), true);
+        const StopSource stop;
+        QCOMPARE(await(askRunningInstanceToShow(ownIdentity(), state->port, timings, stop)), true);
         QTRY_COMPARE(shown.count(), 1);
 
         // A server with another identity on that port is not this program's first copy.
-        QCOMPARE(await(askRunningInstanceToShow(strangerIdentity(), state->port, timings)), false);
+        QCOMPARE(await(askRunningInstanceToShow(strangerIdentity(), state->port, timings, stop)), false);
         fixture.server().stopServer();
         // Nobody there: the start goes on.
-        QCOMPARE(await(askRunningInstanceToShow(ownIdentity(), state->port, timings)), false);
+        QCOMPARE(await(askRunningInstanceToShow(ownIdentity(), state->port, timings, stop)), false);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "support/LogRecorder.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
@@ -110,14 +111,27 @@ private slots:
         QCOMPARE(log.records()[0].error, std::optional<QString>(QStringLiteral("socket gone")));
     }
 
-    // One that hangs costs the limit, not more.
+    // One that hangs costs the limit, not more; when it ends after all, it ends on its own.
     void hangingAnnouncement()
     {
         LogRecorder log;
+        QTimer hang;
+        hang.setSingleShot(true);
+        hang.start(std::chrono::hours(1));
+        bool ended = false;
         QVERIFY(!await(announceWithin(
-            []() -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::hours(1)); }, std::chrono::milliseconds(100))));
+            [&]() -> QCoro::Task<> {
+                co_await qCoro(hang).waitForTimeout();
+                ended = true;
+            },
+            std::chrono::milliseconds(100))));
         QCOMPARE(log.records().size(), 1);
         QCOMPARE(log.records()[0].level, LogLevel::Warning);
+
+        QVERIFY(!ended);
+        hang.start(0);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+        QCOMPARE(log.records().size(), 1);
     }
 };
 

@@ -58,6 +58,9 @@ public:
             env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
         else
             env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus);
+        // Libraries the leak check needs loaded until the program's very end (tests/CMakeLists.txt).
+        if (const QString preload = env.value(QStringLiteral("KESTRINE_PROGRAM_PRELOAD")); !preload.isEmpty())
+            env.insert(QStringLiteral("LD_PRELOAD"), preload);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&m_process, &QProcess::readyRead, [this] { m_log += m_process.readAll(); });

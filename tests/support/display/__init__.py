@@ -243,6 +243,11 @@ class Copy:
     def __init__(self, name="app", program=None, lan=None, hostname=None, screen="1920x1080x24"):
         self.name = name
         self.program = list(program) if program else [os.environ["KESTRINE_BIN"]]
+        # Libraries the leak check needs loaded until the program's very end (tests/CMakeLists.txt),
+        # given to the program alone: the wrappers around it are not built with the sanitizers.
+        preload = os.environ.get("KESTRINE_PROGRAM_PRELOAD")
+        if preload:
+            self.program = ["/usr/bin/env", f"LD_PRELOAD={preload}"] + self.program
         self.tool = os.environ.get("KESTRINE_DISPLAY_TOOL", "")
         # What an earlier run left here would read as this run's.
         self.artefacts = os.path.join(artefacts_root(), name)

@@ -2,7 +2,6 @@
 
 #include <QFile>
 
-
 #include <chrono>
 
 namespace kestrine {

@@ -4,8 +4,6 @@
 
 #include "i18n/LocaleSettings.h"
 
-
-
 #include <chrono>
 #include <map>
 #include <memory>

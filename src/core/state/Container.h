@@ -63,11 +63,11 @@ public:
         m_creationOrder.push_back(std::move(value));
     }
 
-    // Messages of actions' after-steps and other failures nobody waits for. Start-up installs no
-    // observer, so these stay silent in the program; tests install one to see them.
     // Stopped first when the container goes: work still waiting on it ends while all it touches lives.
     const StopSource &stopSource() const { return m_stop; }
 
+    // Messages of actions' after-steps and other failures nobody waits for. Start-up installs no
+    // observer, so these stay silent in the program; tests install one to see them.
     using Observer = std::function<void(const QString &message)>;
     void setObserver(Observer observer) { m_observer = std::move(observer); }
     void report(const QString &message) const

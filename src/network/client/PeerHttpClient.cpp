@@ -7,7 +7,6 @@
 #include <QHostAddress>
 #include <QTimer>
 
-
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
 

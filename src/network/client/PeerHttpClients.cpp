@@ -30,14 +30,21 @@ PeerHttpClients createHttpClients(const StoredSecurityContext &identity, const T
                            createPeerHttpClient(timings.longClientTimeout, identity)};
 }
 
-const Provider<PeerHttpClients> httpClientsProvider{"httpClientsProvider", [](Container &c) {
-                                                        auto clients = std::make_shared<PeerHttpClients>(createHttpClients(
-                                                            c.read(securityProvider).unlockedState(), c.read(timingsProvider)));
-                                                        for (PeerHttpClient *client : {clients->shortClient.get(), clients->longClient.get()})
-                                                            QObject::connect(&c.stopSource(), &StopSource::stopRequested, client,
-                                                                             &PeerHttpClient::stop);
-                                                        return clients;
-                                                    }};
+namespace {
+
+// The container's clients end their exchanges under way when it goes.
+std::shared_ptr<PeerHttpClients> createContainerClients(Container &c)
+{
+    auto clients = std::make_shared<PeerHttpClients>(
+        createHttpClients(c.read(securityProvider).unlockedState(), c.read(timingsProvider)));
+    for (PeerHttpClient *client : {clients->shortClient.get(), clients->longClient.get()})
+        QObject::connect(&c.stopSource(), &StopSource::stopRequested, client, &PeerHttpClient::stop);
+    return clients;
+}
+
+} // namespace
+
+const Provider<PeerHttpClients> httpClientsProvider{"httpClientsProvider", createContainerClients};
 
 PeerRequestContext createPeerRequestContext(Container &ref)
 {

@@ -9,7 +9,6 @@
 #include "core/startup/Logging.h"
 #include "core/state/Timings.h"
 
-
 namespace kestrine {
 
 QCoro::Task<> DiscoveryService::scanNearbyDevices(bool skipSubnetScan)

@@ -18,7 +18,6 @@
 #include <QUdpSocket>
 #include <QVariant>
 
-
 #include <algorithm>
 
 namespace kestrine {

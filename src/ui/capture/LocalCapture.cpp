@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 namespace kestrine {
 
 namespace {

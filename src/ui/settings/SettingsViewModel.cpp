@@ -23,7 +23,6 @@
 #include "core/state/RunDetached.h"
 #include "core/state/Timings.h"
 
-
 namespace kestrine {
 
 namespace {

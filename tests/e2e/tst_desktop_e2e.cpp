@@ -66,6 +66,22 @@ public:
         QObject::connect(&m_process, &QProcess::readyRead, [this] { m_log += m_process.readAll(); });
         m_process.start(QStringLiteral(KESTRINE_BINARY), {QStringLiteral("-v")});
     }
+
+    // Seen on a loaded machine, as in the display harness: the first connection to the X server
+    // fails and Qt gives up at once. That is the display, not the program: it is started again
+    // (twice at most); anything else is the program's own failure.
+    bool startedAgainAfterNoDisplay()
+    {
+        m_log += m_process.readAll();
+        if (m_restarts == 2 || m_process.state() != QProcess::NotRunning
+            || !log().contains(QLatin1String("could not connect to display")))
+            return false;
+        ++m_restarts;
+        qWarning("the program could not reach its display; starting it again");
+        m_log.clear();
+        m_process.start(QStringLiteral(KESTRINE_BINARY), {QStringLiteral("-v")});
+        return true;
+    }
     ~Kestrine()
     {
         if (m_process.state() != QProcess::NotRunning) {
@@ -77,8 +93,10 @@ public:
     bool waitForLog(const QString &text, int timeout = kLong)
     {
         QDeadlineTimer deadline(timeout);
-        while (!log().contains(text) && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning)
-            QTest::qWait(20);
+        do {
+            while (!log().contains(text) && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning)
+                QTest::qWait(20);
+        } while (!log().contains(text) && startedAgainAfterNoDisplay());
         return log().contains(text);
     }
     // The server has started and the window is up: from here on quitting announces the exit.
@@ -107,6 +125,7 @@ private:
     QTemporaryDir m_home;
     QProcess m_process;
     QByteArray m_log;
+    int m_restarts = 0;
 };
 
 // Everything the namespace's multicast group carries on the program's port.

@@ -233,16 +233,14 @@ public:
         dropStream();
     }
 
-    // The caller resumes now, inside this call, and finds stopped(): nothing here may run after
-    // that, which may have ended the frame this exchange lives in.
+    // The client is stopping: the caller resumes now, inside this call, and finds the client
+    // stopped. Nothing here may run after that, which may have ended the frame this exchange
+    // lives in.
     void stop()
     {
-        m_stopped = true;
         abandon();
         resumeCaller();
     }
-
-    bool stopped() const { return m_stopped; }
 
     void start()
     {
@@ -544,7 +542,6 @@ private:
     bool m_sent = false;
     bool m_done = false;
     bool m_abandoned = false;
-    bool m_stopped = false;
     std::coroutine_handle<> m_caller;
     qint64 m_queuedBody = 0;
     qint64 m_answerBytes = 0;
@@ -670,7 +667,7 @@ QCoro::Task<PeerResponse> PeerHttpClient::exchange(PeerRequest request, Outgoing
     PeerExchange exchange(*this, request, std::move(outgoing), std::move(progress));
     exchange.start();
     co_await PeerExchange::End(exchange);
-    if (exchange.stopped())
+    if (m_stopped)
         throw StoppedError();
     co_return exchange.response();
 }
